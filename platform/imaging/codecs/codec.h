@@ -1,0 +1,71 @@
+// The seam between the imaging interface objects and the codec glue: each
+// format registers a decoder (chosen by content) and, where it has one, an
+// encoder. Codecs see whole files as bytes in memory and never read past them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "imaging/pixels/pixel_buffer.h"
+
+namespace platform::imaging {
+
+using byte_vector = std::vector<std::uint8_t>;
+
+// One opened image file. Headers are parsed by open(); frames are decoded on
+// demand. Failures answer with the WIC codes (WINCODEC_ERR_BADHEADER,
+// WINCODEC_ERR_BADIMAGE, WINCODEC_ERR_FRAMEMISSING, E_OUTOFMEMORY, ...).
+class image_decoder {
+ public:
+  virtual ~image_decoder() = default;
+  virtual const GUID& container_format() const = 0;
+  virtual std::uint32_t frame_count() const = 0;
+  virtual HRESULT decode_frame(std::uint32_t index, pixel_buffer& out) = 0;
+};
+
+struct decoder_registration {
+  const GUID* container;
+  // True when the file's leading bytes are this format's signature.
+  bool (*sniff)(const std::uint8_t* data, std::size_t size);
+  HRESULT (*open)(std::shared_ptr<const byte_vector> data, std::unique_ptr<image_decoder>& out);
+};
+
+// Options an encoder reads from its property bag.
+struct encode_options {
+  bool bmp_v5_header = false;   // "EnableV5Header32bppBGRA"
+  float jpeg_quality = 0.9f;    // "ImageQuality"
+  std::uint8_t tiff_compression = 0;  // "TiffCompressionMethod" (0 = don't care)
+  bool png_interlace = false;   // "InterlaceOption"
+  std::uint8_t png_filter = 0;  // "FilterOption"
+};
+
+struct encoder_registration {
+  const GUID* container;
+  // The pixel format written for a requested one (SetPixelFormat's answer).
+  GUID (*nearest_format)(const GUID& requested);
+  // Encode one frame, already in a format nearest_format answered, to bytes.
+  HRESULT (*encode)(const pixel_view& frame, const encode_options& options, byte_vector& out);
+};
+
+// The registries, in sniffing order.
+const std::vector<decoder_registration>& decoder_registry();
+const std::vector<encoder_registration>& encoder_registry();
+
+// Per-format registrations (one file each in this folder).
+extern const decoder_registration png_decoder;
+extern const decoder_registration bmp_decoder;
+extern const decoder_registration ico_decoder;
+extern const decoder_registration jpeg_decoder;
+extern const decoder_registration gif_decoder;
+extern const decoder_registration tiff_decoder;
+extern const encoder_registration bmp_encoder;
+extern const encoder_registration png_encoder;
+extern const encoder_registration jpeg_encoder;
+extern const encoder_registration tiff_encoder;
+
+// Limits every decoder checks before allocating what a header claims.
+constexpr std::uint32_t max_dimension = 1u << 16;            // pixels per side
+constexpr std::uint64_t max_frame_bytes = 1ull << 31;        // decoded bytes per frame
+
+}  // namespace platform::imaging

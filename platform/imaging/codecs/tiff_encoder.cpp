@@ -1,0 +1,12 @@
+// Placeholder until the tiff encoder lands.
+#include "imaging/codecs/codec.h"
+
+namespace platform::imaging {
+namespace {
+GUID nearest(const GUID&) { return GUID_WICPixelFormat24bppBGR; }
+HRESULT encode(const pixel_view&, const encode_options&, byte_vector&) {
+  return WINCODEC_ERR_COMPONENTNOTFOUND;
+}
+}  // namespace
+const encoder_registration tiff_encoder{&GUID_ContainerFormatTiff, nearest, encode};
+}  // namespace platform::imaging

@@ -1,0 +1,2 @@
+// Entry of the icon program (being built).
+int main() { return 0; }

@@ -1,12 +1,211 @@
-// Placeholder until the tiff encoder lands.
+// TIFF encoding through libtiff into memory, one page per encode.
+//
+// Formats written: 8bppGray (min-is-black), 24bppBGR (RGB), 32bppBGRA (RGB +
+// unassociated alpha), 32bppPBGRA (RGB + associated alpha); the decoder reads
+// each back as the same format. Compression from "TiffCompressionMethod":
+// 0 don't care -> LZW, 1 none, 4 LZW, 5 PackBits, 6 Deflate, 7 LZW with
+// horizontal differencing; 2 and 3 (CCITT fax) only suit 1-bit images, which
+// this encoder does not write, and are refused like unknown values.
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include <tiffio.h>
+
 #include "imaging/codecs/codec.h"
 
 namespace platform::imaging {
 namespace {
-GUID nearest(const GUID&) { return GUID_WICPixelFormat24bppBGR; }
-HRESULT encode(const pixel_view&, const encode_options&, byte_vector&) {
-  return WINCODEC_ERR_COMPONENTNOTFOUND;
+
+struct memory_sink {
+  byte_vector* out;
+  std::uint64_t pos;
+  bool out_of_memory;
+  int errors;
+};
+
+tmsize_t write_proc(thandle_t h, void* buf, tmsize_t n) {
+  auto* s = static_cast<memory_sink*>(h);
+  if (n < 0) return -1;
+  const std::uint64_t end = s->pos + static_cast<std::uint64_t>(n);
+  try {
+    if (end > s->out->size()) s->out->resize(static_cast<std::size_t>(end));
+  } catch (const std::bad_alloc&) {
+    s->out_of_memory = true;
+    return -1;
+  }
+  if (n) std::memcpy(s->out->data() + s->pos, buf, static_cast<std::size_t>(n));
+  s->pos = end;
+  return n;
 }
+
+tmsize_t read_proc(thandle_t h, void* buf, tmsize_t n) {
+  auto* s = static_cast<memory_sink*>(h);
+  if (n <= 0 || s->pos >= s->out->size()) return 0;
+  const std::uint64_t take = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), s->out->size() - s->pos);
+  std::memcpy(buf, s->out->data() + s->pos, static_cast<std::size_t>(take));
+  s->pos += take;
+  return static_cast<tmsize_t>(take);
+}
+
+toff_t seek_proc(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<memory_sink*>(h);
+  std::uint64_t base = 0;
+  if (whence == SEEK_CUR)
+    base = s->pos;
+  else if (whence == SEEK_END)
+    base = s->out->size();
+  else if (whence != SEEK_SET)
+    return static_cast<toff_t>(-1);
+  if (off > UINT64_MAX - base) return static_cast<toff_t>(-1);
+  s->pos = base + off;
+  return s->pos;
+}
+
+int close_proc(thandle_t) { return 0; }
+toff_t size_proc(thandle_t h) { return static_cast<memory_sink*>(h)->out->size(); }
+int map_proc(thandle_t, void**, toff_t*) { return 0; }
+void unmap_proc(thandle_t, void*, toff_t) {}
+
+int on_error(TIFF*, void* user, const char*, const char*, va_list) {
+  ++static_cast<memory_sink*>(user)->errors;
+  return 1;
+}
+int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+void silence_global_handlers() {
+  static const bool done = [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    return true;
+  }();
+  (void)done;
+}
+
+struct tiff_closer {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+GUID nearest(const GUID& f) {
+  if (f == GUID_WICPixelFormatBlackWhite || f == GUID_WICPixelFormat2bppGray ||
+      f == GUID_WICPixelFormat4bppGray || f == GUID_WICPixelFormat8bppGray ||
+      f == GUID_WICPixelFormat16bppGray)
+    return GUID_WICPixelFormat8bppGray;
+  if (f == GUID_WICPixelFormat32bppPBGRA || f == GUID_WICPixelFormat32bppPRGBA ||
+      f == GUID_WICPixelFormat64bppPRGBA)
+    return GUID_WICPixelFormat32bppPBGRA;
+  // Formats that carry alpha, palettes included (their entries may).
+  if (f == GUID_WICPixelFormat32bppBGRA || f == GUID_WICPixelFormat32bppRGBA ||
+      f == GUID_WICPixelFormat64bppRGBA || f == GUID_WICPixelFormat64bppBGRA ||
+      f == GUID_WICPixelFormat16bppBGRA5551 || f == GUID_WICPixelFormat64bppBGRAFixedPoint ||
+      f == GUID_WICPixelFormat1bppIndexed || f == GUID_WICPixelFormat2bppIndexed ||
+      f == GUID_WICPixelFormat4bppIndexed || f == GUID_WICPixelFormat8bppIndexed)
+    return GUID_WICPixelFormat32bppBGRA;
+  return GUID_WICPixelFormat24bppBGR;
+}
+
+bool compression_for(std::uint8_t option, std::uint16_t& compression, bool& predictor) {
+  predictor = false;
+  switch (option) {
+    case 0:
+    case 4:
+      compression = COMPRESSION_LZW;
+      return true;
+    case 1:
+      compression = COMPRESSION_NONE;
+      return true;
+    case 5:
+      compression = COMPRESSION_PACKBITS;
+      return true;
+    case 6:
+      compression = COMPRESSION_ADOBE_DEFLATE;
+      return true;
+    case 7:
+      compression = COMPRESSION_LZW;
+      predictor = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
+HRESULT encode(const pixel_view& frame, const encode_options& options, byte_vector& out) {
+  std::uint16_t channels = 0;
+  std::uint16_t extra = 0;
+  if (frame.format == GUID_WICPixelFormat8bppGray) {
+    channels = 1;
+  } else if (frame.format == GUID_WICPixelFormat24bppBGR) {
+    channels = 3;
+  } else if (frame.format == GUID_WICPixelFormat32bppBGRA) {
+    channels = 4;
+    extra = EXTRASAMPLE_UNASSALPHA;
+  } else if (frame.format == GUID_WICPixelFormat32bppPBGRA) {
+    channels = 4;
+    extra = EXTRASAMPLE_ASSOCALPHA;
+  } else {
+    return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  }
+  const std::size_t row_bytes = std::size_t{frame.width} * channels;
+  if (frame.width == 0 || frame.height == 0 || !frame.pixels || frame.stride < row_bytes)
+    return E_INVALIDARG;
+  std::uint16_t compression = COMPRESSION_NONE;
+  bool predictor = false;
+  if (!compression_for(options.tiff_compression, compression, predictor)) return E_INVALIDARG;
+
+  try {
+    silence_global_handlers();
+    byte_vector bytes;
+    memory_sink sink{&bytes, 0, false, 0};
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) return E_OUTOFMEMORY;
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &sink);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, &sink);
+    std::unique_ptr<TIFF, tiff_closer> tif(TIFFClientOpenExt("memory", "wl", &sink, read_proc, write_proc,
+                                                             seek_proc, close_proc, size_proc, map_proc,
+                                                             unmap_proc, opts));
+    TIFFOpenOptionsFree(opts);
+    if (!tif) return sink.out_of_memory ? E_OUTOFMEMORY : E_FAIL;
+    TIFF* t = tif.get();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, frame.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, frame.height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, channels);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, channels == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (predictor) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    if (extra) TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    if (sink.errors) return E_FAIL;
+
+    // libtiff may change the row in place (predictor), so it gets a copy
+    // in TIFF's RGB(A) order.
+    std::vector<std::uint8_t> row(row_bytes);
+    bool written = true;
+    for (std::uint32_t y = 0; y < frame.height; ++y) {
+      const std::uint8_t* src = frame.pixels + std::size_t{y} * frame.stride;
+      std::memcpy(row.data(), src, row_bytes);
+      if (channels >= 3)
+        for (std::size_t x = 0; x < row_bytes; x += channels) std::swap(row[x], row[x + 2]);
+      if (TIFFWriteScanline(t, row.data(), y, 0) < 0) {
+        written = false;
+        break;
+      }
+    }
+    if (written && !TIFFWriteDirectory(t)) written = false;
+    tif.reset();
+    if (sink.out_of_memory) return E_OUTOFMEMORY;
+    if (!written || sink.errors) return E_FAIL;
+    out = std::move(bytes);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 }  // namespace
+
 const encoder_registration tiff_encoder{&GUID_ContainerFormatTiff, nearest, encode};
+
 }  // namespace platform::imaging

@@ -18,11 +18,15 @@ constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
+constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;
+constexpr DWORD ERROR_GEN_FAILURE = 31;
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_HANDLE_DISK_FULL = 39;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_BAD_NETPATH = 53;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_DISK_FULL = 112;
@@ -31,6 +35,9 @@ constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
+constexpr DWORD ERROR_FILE_TOO_LARGE = 223;
+constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
@@ -90,10 +97,18 @@ constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
 constexpr DWORD LANG_USER_DEFAULT = 0x400;
 
+// LocalAlloc flags.
+constexpr UINT LMEM_FIXED = 0;
+constexpr UINT LMEM_ZEROINIT = 0x40;
+
 // Code pages of MultiByteToWideChar.
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF7 = 65000;
 constexpr UINT CP_UTF8 = 65001;
+// MultiByteToWideChar flags: precomposed is accepted (and ignored) for CP_ACP;
+// MB_ERR_INVALID_CHARS makes an invalid UTF-8 sequence fail the call.
+constexpr DWORD MB_PRECOMPOSED = 0x1;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x8;
 
 // The whole command line, rebuilt from this process's argv as a Windows user
 // would have typed it. The text lives for the process.
@@ -104,12 +119,19 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, void* security, DWOR
 BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
 BOOL CloseHandle(HANDLE h);
 BOOL DeleteFileW(LPCWSTR name);
+// Renames from to to in one step. With MOVEFILE_REPLACE_EXISTING an existing
+// regular file (or link) named to is replaced; a folder, a device or a file
+// marked read-only never is (ERROR_ACCESS_DENIED). Without it an existing to
+// fails with ERROR_ALREADY_EXISTS. Both names must be on one file system.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
 
-// Only FORMAT_MESSAGE_FROM_SYSTEM with FORMAT_MESSAGE_ALLOCATE_BUFFER (and
-// IGNORE_INSERTS) is supported: *buffer receives a LocalAlloc'd text.
+// Only FORMAT_MESSAGE_FROM_SYSTEM is supported. With ALLOCATE_BUFFER, buffer
+// is really an LPSTR* and receives a LocalAlloc'd text; otherwise the text is
+// copied into buffer (size bytes). A code without text returns 0.
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD message_id, DWORD language, LPSTR buffer,
                      DWORD size, va_list* arguments);
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);

@@ -16,7 +16,8 @@ std::wstring from_utf16(std::u16string_view units);
 std::u16string to_utf16(std::wstring_view text);
 
 // A Windows-form path (backslashes, wide) as the POSIX path to hand to the
-// system (slashes, UTF-8 bytes).
+// system (slashes, UTF-8 bytes); empty for a name with no local counterpart
+// (network share, device namespace). See docs/platform.md.
 std::string native_path(std::wstring_view windows_path);
 
 }  // namespace platform

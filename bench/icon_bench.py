@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""Builds the same seven-size icon with tavrenso, ImageMagick and Pillow, and
+splits ImageMagick's icon with tavrenso and icotool. Prints the median wall
+time and peak memory of each, and the ratios, all measured in this one run.
+
+usage: bench/icon_bench.py [--tavrenso PATH] [--runs N] [--workdir DIR]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SIZES = [256, 128, 64, 48, 32, 24, 16]
+GNU_TIME = "/usr/bin/time"
+
+
+def make_source(path, side=2048):
+    """A 2048x2048 RGBA PNG with gradients, detail and soft transparency."""
+    from PIL import Image, ImageDraw
+    img = Image.new("RGBA", (side, side))
+    px = img.load()
+    for y in range(side):
+        for x in range(side):
+            r = (x * 255) // (side - 1)
+            g = (y * 255) // (side - 1)
+            b = ((x ^ y) & 0xFF)
+            dx, dy = x - side / 2, y - side / 2
+            d = (dx * dx + dy * dy) ** 0.5 / (side / 2)
+            a = 255 if d < 0.8 else max(0, int(255 * (1.0 - (d - 0.8) / 0.2)))
+            px[x, y] = (r, g, b, a)
+    draw = ImageDraw.Draw(img)
+    for i in range(0, side, 64):
+        draw.line([(i, 0), (side - 1 - i, side - 1)], fill=(255, 255, 255, 255), width=3)
+    img.save(path)
+
+
+def measure(cmd, cwd):
+    """Runs cmd once; returns (seconds, peak KiB)."""
+    start = time.perf_counter()
+    res = subprocess.run([GNU_TIME, "-f", "%M"] + cmd, cwd=cwd,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    elapsed = time.perf_counter() - start
+    if res.returncode != 0:
+        sys.exit("command failed (%d): %s\n%s" % (res.returncode, " ".join(cmd), res.stderr))
+    peak = int(res.stderr.strip().splitlines()[-1])
+    return elapsed, peak
+
+
+def median_of(cmd, cwd, runs, before=None):
+    times, peaks = [], []
+    for _ in range(runs):
+        if before:
+            before()
+        t, m = measure(cmd, cwd)
+        times.append(t)
+        peaks.append(m)
+    return statistics.median(times), max(peaks)
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tavrenso", default=os.path.join(root, "build", "tavrenso", "tavrenso"))
+    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--workdir")
+    args = ap.parse_args()
+    tav = os.path.abspath(args.tavrenso)
+    if not os.access(tav, os.X_OK):
+        sys.exit("no tavrenso at %s (build first)" % tav)
+
+    work = args.workdir or tempfile.mkdtemp(prefix="icon-bench-")
+    os.makedirs(work, exist_ok=True)
+    src = os.path.join(work, "big.png")
+    if not os.path.exists(src):
+        make_source(src)
+
+    m_switch = "/m:[0]<%d>" % (len(SIZES) - 1)
+    r_switch = "/r:" + ",".join("[%d]{%d,%d}" % (i, s, s) for i, s in enumerate(SIZES))
+    pil_sizes = ", ".join("(%d, %d)" % (s, s) for s in SIZES)
+    pil_code = ("from PIL import Image; Image.open('big.png').save('pil.ico', sizes=[%s])" % pil_sizes)
+    split_dir = os.path.join(work, "split")
+
+    def fresh_split_dir():
+        shutil.rmtree(split_dir, ignore_errors=True)
+        os.makedirs(split_dir)
+
+    rows = []
+    cases = [
+        ("build", "tavrenso /t:icon", [tav, "/t:icon", "/i:big.png", m_switch, r_switch, "/o:tav.ico"], None),
+        ("build", "tavrenso /t:icon2", [tav, "/t:icon2", "/i:big.png", m_switch, r_switch, "/o:tav2.ico"], None),
+        ("build", "ImageMagick convert", ["/usr/bin/convert", "big.png", "-define",
+                                          "icon:auto-resize=" + ",".join(map(str, SIZES)), "im.ico"], None),
+        ("build", "Pillow", ["/usr/bin/python3", "-c", pil_code], None),
+    ]
+    for kind, name, cmd, before in cases:
+        t, m = median_of(cmd, work, args.runs, before)
+        rows.append((kind, name, t, m))
+    # ImageMagick's icon: one PNG entry (256) and six bitmap entries.
+    split_cases = [
+        ("split", "tavrenso /s", [tav, "/i:im.ico", "/s:split"]),
+        ("split", "icotool -x", ["/usr/bin/icotool", "-x", "-o", "split", "im.ico"]),
+    ]
+    for kind, name, cmd in split_cases:
+        t, m = median_of(cmd, work, args.runs, fresh_split_dir)
+        rows.append((kind, name, t, m))
+    base_t, base_m = median_of([tav], work, args.runs)
+
+    print("cores: %d, runs per tool: %d, source: 2048x2048 RGBA PNG, sizes: %s"
+          % (os.cpu_count(), args.runs, ",".join(map(str, SIZES))))
+    print("%-6s %-22s %12s %14s" % ("kind", "tool", "median ms", "peak MiB"))
+    for kind, name, t, m in rows:
+        print("%-6s %-22s %12.1f %14.1f" % (kind, name, t * 1000, m / 1024))
+    print("%-6s %-22s %12.1f %14.1f" % ("base", "tavrenso (banner)", base_t * 1000, base_m / 1024))
+    by = {name: (t, m) for _, name, t, m in rows}
+    im_t = by["ImageMagick convert"][0]
+    print()
+    for name in ("tavrenso /t:icon", "tavrenso /t:icon2", "Pillow"):
+        print("time %-18s / ImageMagick = %.3f" % (name, by[name][0] / im_t))
+    print("time tavrenso /s / icotool -x = %.3f" % (by["tavrenso /s"][0] / by["icotool -x"][0]))
+    # Memory budget: the seven images the command line holds at full size
+    # (/m makes six copies of the 2048x2048 source before /r shrinks them),
+    # one more, and the process's baseline.
+    image_mib = 2048 * 2048 * 4 / 1048576
+    budget = 8 * image_mib + base_m / 1024
+    for name in ("tavrenso /t:icon", "tavrenso /t:icon2"):
+        print("peak %-18s = %.1f MiB of a %.1f MiB budget" % (name, by[name][1] / 1024, budget))
+
+
+if __name__ == "__main__":
+    main()

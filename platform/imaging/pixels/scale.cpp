@@ -1,0 +1,292 @@
+// Separable Catmull-Rom resampling on premultiplied float pixels.
+//
+// Rows are filtered horizontally one at a time; the vertical pass then works
+// on those narrow rows, either pulling each output row from a ring of the
+// filtered rows it needs (enlarging: few rows per output row) or pushing each
+// filtered row into the few output rows it feeds (shrinking). Both keep only
+// a handful of rows besides the source and the result.
+#include "imaging/pixels/scale.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "imaging/pixels/scale_kernel.h"
+
+namespace platform::imaging {
+
+namespace {
+
+using detail::axis_weights;
+
+enum class alpha_kind { straight, premultiplied, none };
+
+// Floats per row rounded up so the vertical loops run in whole blocks.
+constexpr std::size_t k_block = 16;
+inline std::size_t padded(std::size_t n) { return (n + k_block - 1) / k_block * k_block; }
+
+// One source row to premultiplied floats, 4 per pixel: colour * alpha / 255.
+// The product is formed in integers first, so both paths give the same bits.
+void load_row(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float* out) {
+  std::uint32_t x = 0;
+#if defined(__SSE2__)
+  // Baseline on x86-64; spelled out because byte-to-float widening is where
+  // the auto-vectoriser gives up without SSE4.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const bool straight = ak == alpha_kind::straight;
+  const __m128 scale = straight ? _mm_set_ps(1.0f, 1.0f / 255.0f, 1.0f / 255.0f, 1.0f / 255.0f) : _mm_set1_ps(1.0f);
+  for (; x + 4 <= width; x += 4, src += 16, out += 16) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    if (ak == alpha_kind::none) b = _mm_or_si128(b, opaque);
+    __m128i lo = _mm_unpacklo_epi8(b, zero);
+    __m128i hi = _mm_unpackhi_epi8(b, zero);
+    if (straight) {
+      // Multiply colour lanes by their pixel's alpha, the alpha lane by 1.
+      const __m128i one = _mm_srli_epi16(alpha_lanes, 15);
+      __m128i alo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+      __m128i ahi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+      alo = _mm_or_si128(_mm_andnot_si128(alpha_lanes, alo), _mm_and_si128(alpha_lanes, one));
+      ahi = _mm_or_si128(_mm_andnot_si128(alpha_lanes, ahi), _mm_and_si128(alpha_lanes, one));
+      lo = _mm_mullo_epi16(lo, alo);  // at most 65025: read back as unsigned
+      hi = _mm_mullo_epi16(hi, ahi);
+    }
+    _mm_storeu_ps(out, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), scale));
+    _mm_storeu_ps(out + 4, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)), scale));
+    _mm_storeu_ps(out + 8, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), scale));
+    _mm_storeu_ps(out + 12, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)), scale));
+  }
+#endif
+  for (; x < width; ++x, src += 4, out += 4) {
+    const std::uint32_t a = ak == alpha_kind::none ? 255u : src[3];
+    if (ak == alpha_kind::straight) {
+      for (int c = 0; c < 3; ++c) out[c] = float(src[c] * a) * (1.0f / 255.0f);
+    } else {
+      for (int c = 0; c < 3; ++c) out[c] = float(src[c]);
+    }
+    out[3] = float(a);
+  }
+}
+
+// Horizontal pass: `in` (4 floats per source pixel) to `out` (4 per output
+// pixel). The weights come repeated 4 times, one per channel, so each tap is
+// a plain vector multiply-add; two accumulators keep neighbouring taps
+// independent.
+void filter_row(const float* __restrict in, const axis_weights& h, const float* __restrict w4,
+                std::uint32_t out_width, float* __restrict out) {
+  for (std::uint32_t x = 0; x < out_width; ++x, out += 4) {
+    const float* p = in + std::size_t(h.start[x]) * 4;
+    const float* w = w4 + std::size_t(x) * h.taps * 4;
+    const std::uint32_t n = h.count[x];
+    float a0[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float a1[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    std::uint32_t k = 0;
+    for (; k + 2 <= n; k += 2, p += 8, w += 8) {
+      for (int c = 0; c < 4; ++c) {
+        a0[c] += w[c] * p[c];
+        a1[c] += w[4 + c] * p[4 + c];
+      }
+    }
+    if (k < n) {
+      for (int c = 0; c < 4; ++c) a0[c] += w[c] * p[c];
+    }
+    for (int c = 0; c < 4; ++c) out[c] = a0[c] + a1[c];
+  }
+}
+
+// acc = w * row, or acc += w * row; n is a multiple of k_block.
+void axpy(float* __restrict acc, const float* __restrict row, float w, std::size_t n, bool first) {
+  if (first) {
+    for (std::size_t i = 0; i < n; i += k_block) {
+      for (std::size_t j = 0; j < k_block; ++j) acc[i + j] = w * row[i + j];
+    }
+  } else {
+    for (std::size_t i = 0; i < n; i += k_block) {
+      for (std::size_t j = 0; j < k_block; ++j) acc[i + j] += w * row[i + j];
+    }
+  }
+}
+
+inline std::uint8_t to_byte(float v) {
+  v = std::min(std::max(v, 0.0f), 255.0f);
+  return static_cast<std::uint8_t>(v + 0.5f);
+}
+
+// Premultiplied float row to output bytes in the source's own layout.
+void store_row(const float* acc, std::uint32_t width, alpha_kind ak, std::uint8_t* dst) {
+  for (std::uint32_t x = 0; x < width; ++x, acc += 4, dst += 4) {
+    const float a = std::min(std::max(acc[3], 0.0f), 255.0f);
+    switch (ak) {
+      case alpha_kind::straight: {
+        const std::uint8_t a8 = to_byte(a);
+        const float f = a8 ? 255.0f / a : 0.0f;  // fully transparent keeps no colour
+        dst[0] = to_byte(acc[0] * f);
+        dst[1] = to_byte(acc[1] * f);
+        dst[2] = to_byte(acc[2] * f);
+        dst[3] = a8;
+        break;
+      }
+      case alpha_kind::premultiplied:
+        // Cubic overshoot must not leave colour above its alpha.
+        dst[0] = to_byte(std::min(acc[0], a));
+        dst[1] = to_byte(std::min(acc[1], a));
+        dst[2] = to_byte(std::min(acc[2], a));
+        dst[3] = to_byte(a);
+        break;
+      case alpha_kind::none:
+        dst[0] = to_byte(acc[0]);
+        dst[1] = to_byte(acc[1]);
+        dst[2] = to_byte(acc[2]);
+        dst[3] = 0xFF;
+        break;
+    }
+  }
+}
+
+bool same_format(const GUID& a, const GUID& b) { return a == b; }
+
+alpha_kind alpha_of(const GUID& f) {
+  if (same_format(f, GUID_WICPixelFormat32bppBGRA) || same_format(f, GUID_WICPixelFormat32bppRGBA)) {
+    return alpha_kind::straight;
+  }
+  if (same_format(f, GUID_WICPixelFormat32bppPBGRA) || same_format(f, GUID_WICPixelFormat32bppPRGBA)) {
+    return alpha_kind::premultiplied;
+  }
+  return alpha_kind::none;
+}
+
+bool is_scalable(const GUID& f) {
+  return same_format(f, GUID_WICPixelFormat32bppBGRA) || same_format(f, GUID_WICPixelFormat32bppRGBA) ||
+         same_format(f, GUID_WICPixelFormat32bppPBGRA) || same_format(f, GUID_WICPixelFormat32bppPRGBA) ||
+         same_format(f, GUID_WICPixelFormat32bppBGR) || same_format(f, GUID_WICPixelFormat32bppRGB);
+}
+
+class scaler {
+ public:
+  scaler(const pixel_view& src, std::uint32_t width, std::uint32_t height, std::uint8_t* dst,
+         std::size_t dst_stride)
+      : src_(src),
+        width_(width),
+        height_(height),
+        dst_(dst),
+        dst_stride_(dst_stride),
+        ak_(alpha_of(src.format)),
+        h_(detail::make_axis_weights(src.width, width)),
+        v_(detail::make_axis_weights(src.height, height)),
+        row_len_(padded(std::size_t(width) * 4)),
+        source_row_(std::size_t(src.width) * 4) {
+    h_weights4_.resize(h_.weights.size() * 4);
+    for (std::size_t i = 0; i < h_.weights.size(); ++i) {
+      for (int c = 0; c < 4; ++c) h_weights4_[i * 4 + c] = h_.weights[i];
+    }
+  }
+
+  void run() {
+    // Output rows open at once when pushing each filtered row into them.
+    std::uint32_t open = 0;
+    for (std::uint32_t o = 0, first = 0; o < height_; ++o) {
+      while (v_.start[first] + v_.count[first] <= v_.start[o]) ++first;
+      open = std::max(open, o - first + 1);
+    }
+    if (open <= v_.taps) {
+      push(open);
+    } else {
+      pull();
+    }
+  }
+
+ private:
+  void filter_source_row(std::uint32_t y, float* out) {
+    load_row(src_.pixels + std::size_t(y) * src_.stride, src_.width, ak_, source_row_.data());
+    filter_row(source_row_.data(), h_, h_weights4_.data(), width_, out);
+  }
+
+  void emit(std::uint32_t o, const float* acc) {
+    store_row(acc, width_, ak_, dst_ + std::size_t(o) * dst_stride_);
+  }
+
+  // Each output row gathers its window from a ring of filtered rows.
+  void pull() {
+    const std::uint32_t ring_rows = v_.taps;
+    std::vector<float> ring(ring_rows * row_len_, 0.0f);
+    std::vector<float> acc(row_len_, 0.0f);
+    std::uint32_t next = 0;  // first source row not yet filtered
+    for (std::uint32_t o = 0; o < height_; ++o) {
+      const std::uint32_t start = v_.start[o], end = start + v_.count[o];
+      for (next = std::max(next, start); next < end; ++next) {
+        filter_source_row(next, &ring[(next % ring_rows) * row_len_]);
+      }
+      const float* w = &v_.weights[std::size_t(o) * v_.taps];
+      for (std::uint32_t y = start; y < end; ++y) {
+        axpy(acc.data(), &ring[(y % ring_rows) * row_len_], w[y - start], row_len_, y == start);
+      }
+      emit(o, acc.data());
+    }
+  }
+
+  // Each filtered row is added into every open output row that reads it.
+  void push(std::uint32_t open) {
+    std::vector<float> accs(std::size_t(open) * row_len_, 0.0f);
+    std::vector<float> filtered(row_len_, 0.0f);
+    std::uint32_t first = 0;  // first output row not yet emitted
+    for (std::uint32_t y = v_.start[0]; first < height_; ++y) {
+      filter_source_row(y, filtered.data());
+      for (std::uint32_t o = first; o < height_ && v_.start[o] <= y; ++o) {
+        const std::uint32_t start = v_.start[o];
+        if (y >= start + v_.count[o]) continue;
+        axpy(&accs[(o % open) * row_len_], filtered.data(), v_.weights[std::size_t(o) * v_.taps + (y - start)],
+             row_len_, y == start);
+      }
+      while (first < height_ && v_.start[first] + v_.count[first] == y + 1) {
+        emit(first, &accs[(first % open) * row_len_]);
+        ++first;
+      }
+    }
+  }
+
+  const pixel_view& src_;
+  std::uint32_t width_, height_;
+  std::uint8_t* dst_;
+  std::size_t dst_stride_;
+  alpha_kind ak_;
+  axis_weights h_, v_;
+  std::size_t row_len_;
+  std::vector<float> h_weights4_;
+  std::vector<float> source_row_;
+};
+
+}  // namespace
+
+GUID scaled_format(const GUID& source_format) {
+  return is_scalable(source_format) ? source_format : GUID_WICPixelFormat32bppBGRA;
+}
+
+HRESULT scale_hq_cubic(const pixel_view& src, std::uint32_t width, std::uint32_t height,
+                       std::uint8_t* dst, std::size_t dst_stride) {
+  if (!is_scalable(src.format)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  if (width == 0 || height == 0 || src.width == 0 || src.height == 0) return E_INVALIDARG;
+  if (!src.pixels || !dst) return E_INVALIDARG;
+  const std::size_t src_row = std::size_t(src.width) * 4, dst_row = std::size_t(width) * 4;
+  if (src.stride < src_row || dst_stride < dst_row) return E_INVALIDARG;
+
+  if (width == src.width && height == src.height) {
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::memcpy(dst + std::size_t(y) * dst_stride, src.pixels + std::size_t(y) * src.stride, dst_row);
+    }
+    return S_OK;
+  }
+  try {
+    scaler(src, width, height, dst, dst_stride).run();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+}  // namespace platform::imaging

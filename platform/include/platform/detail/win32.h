@@ -1,0 +1,24 @@
+// Helpers the kernel stand-ins share: errno translation and the mapping of
+// Windows-form paths to POSIX paths.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// The Win32 error code for a POSIX errno value.
+DWORD win32_error_from_errno(int err);
+
+// Sets the thread's last error from errno (ENOENT becomes
+// ERROR_PATH_NOT_FOUND when a folder of posix_path is missing) and returns it.
+DWORD set_last_error_from_errno(int err, const std::string& posix_path);
+
+// Maps a Windows-form path to the POSIX path to hand to the system. Returns
+// ERROR_SUCCESS, or the Win32 code for a name with no local counterpart
+// (empty name, network share, device namespace); see docs/platform.md.
+DWORD map_windows_path(std::wstring_view windows_path, std::string& posix_path);
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// MoveFileExW over rename(2): the way a finished file replaces another in one
+// step, so a reader never sees it half written.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/detail/win32.h"
+#include "platform/kernel.h"
+
+namespace {
+
+BOOL fail(DWORD code) {
+  SetLastError(code);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (from == nullptr || to == nullptr || (flags & ~MOVEFILE_REPLACE_EXISTING) != 0)
+    return fail(ERROR_INVALID_PARAMETER);
+  std::string source, target;
+  if (const DWORD e = platform::map_windows_path(from, source)) return fail(e);
+  if (const DWORD e = platform::map_windows_path(to, target)) return fail(e);
+
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail(ERROR_ALREADY_EXISTS);
+    // Windows replaces files only: never a folder or a device, nor a file
+    // marked read-only. A link is replaced itself, not what it points to.
+    if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+  } else if (errno != ENOENT) {
+    platform::set_last_error_from_errno(errno, target);
+    return FALSE;
+  }
+
+  const unsigned int rename_flags = (flags & MOVEFILE_REPLACE_EXISTING) ? 0u : RENAME_NOREPLACE;
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), rename_flags) != 0) {
+    const int err = errno;
+    if (err == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+    platform::set_last_error_from_errno(err, err == ENOENT ? source : target);
+    return FALSE;
+  }
+  return TRUE;
+}

@@ -1,0 +1,164 @@
+// MultiByteToWideChar for the code pages this system has: CP_ACP (UTF-8
+// here), CP_UTF8 and CP_UTF7. Output is counted in wchar_t code points.
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "platform/detail/utf8.h"
+#include "platform/kernel.h"
+
+namespace {
+
+// Receives decoded characters: counts them, or stores them while room lasts.
+class sink {
+ public:
+  sink(wchar_t* out, int capacity) : out_(out), capacity_(capacity) {}
+  void put(char32_t c) {
+    if (out_ != nullptr) {
+      if (count_ >= capacity_) {
+        overflow_ = true;
+        return;
+      }
+      out_[count_] = static_cast<wchar_t>(c);
+    }
+    ++count_;
+  }
+  bool overflow() const { return overflow_; }
+  int count() const { return count_; }
+
+ private:
+  wchar_t* out_;
+  int capacity_;
+  int count_ = 0;
+  bool overflow_ = false;
+};
+
+// Invalid sequences become U+FFFD, one for each maximal ill-formed part, as
+// the Windows conversion does without flags; strict mode fails instead.
+bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, sink& out) {
+  while (p < end && !out.overflow()) {
+    const platform::utf8::step s = platform::utf8::decode(p, end);
+    if (!s.ok && strict) return false;
+    out.put(s.ok ? s.code_point : 0xFFFD);
+    p += s.length;
+  }
+  return true;
+}
+
+int base64_value(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// RFC 2152. Inside "+...-" the base64 bits form UTF-16 units; surrogate pairs
+// join into one code point, a lone surrogate is kept as it is. Leftover bits
+// at the end of a shift are dropped. Bytes above 0x7F are no UTF-7: U+FFFD.
+void decode_utf7(const unsigned char* p, const unsigned char* end, sink& out) {
+  bool shifted = false;
+  bool shift_empty = false;  // nothing decoded since the '+'
+  std::uint32_t bits = 0;
+  int nbits = 0;
+  char32_t high = 0;  // pending high surrogate
+  auto flush_high = [&] {
+    if (high != 0) out.put(high);
+    high = 0;
+  };
+  auto put_unit = [&](char32_t u) {
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      flush_high();
+      high = u;
+    } else if (u >= 0xDC00 && u <= 0xDFFF && high != 0) {
+      out.put(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+      high = 0;
+    } else {
+      flush_high();
+      out.put(u);
+    }
+  };
+  for (; p < end && !out.overflow(); ++p) {
+    const unsigned char c = *p;
+    if (shifted) {
+      const int v = base64_value(c);
+      if (v >= 0) {
+        bits = (bits << 6) | static_cast<std::uint32_t>(v);
+        nbits += 6;
+        shift_empty = false;
+        if (nbits >= 16) {
+          nbits -= 16;
+          put_unit((bits >> nbits) & 0xFFFF);
+        }
+        continue;
+      }
+      shifted = false;
+      bits = 0;
+      nbits = 0;
+      flush_high();
+      if (c == '-') {
+        if (shift_empty) out.put(U'+');  // "+-" is a plus sign
+        continue;                         // the '-' closing a shift is absorbed
+      }
+    }
+    if (c == '+') {
+      shifted = true;
+      shift_empty = true;
+    } else {
+      out.put(c < 0x80 ? c : 0xFFFD);
+    }
+  }
+  flush_high();
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR bytes, int count, LPWSTR out,
+                        int capacity) {
+  if (bytes == nullptr || count == 0 || count < -1 || capacity < 0 ||
+      (out == nullptr && capacity != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  bool strict = false;
+  switch (code_page) {
+    case CP_ACP:
+    case CP_UTF8:
+      if (flags & ~(MB_ERR_INVALID_CHARS | (code_page == CP_ACP ? MB_PRECOMPOSED : 0))) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+      }
+      strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+      break;
+    case CP_UTF7:
+      if (flags != 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+      }
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+  }
+  // -1: the text ends at its NUL, which is converted too.
+  const std::size_t length = count == -1 ? std::char_traits<char>::length(bytes) + 1
+                                         : static_cast<std::size_t>(count);
+  if (length > static_cast<std::size_t>(INT_MAX)) {  // the result must fit an int
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto p = reinterpret_cast<const unsigned char*>(bytes);
+  sink result(capacity == 0 ? nullptr : out, capacity);
+  if (code_page == CP_UTF7) {
+    decode_utf7(p, p + length, result);
+  } else if (!decode_utf8(p, p + length, strict, result)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  if (result.overflow()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  return result.count();
+}

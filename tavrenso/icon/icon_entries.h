@@ -1,0 +1,21 @@
+// Saving one image as the entry of an icon: a PNG stream, or a 32-bit bitmap
+// of double height whose upper half is an all-zero mask area.
+#pragma once
+
+#include "platform/imaging.h"
+#include "tavrenso/imaging/bitmap.h"
+#include "tavrenso/system/path.h"
+
+namespace tavrenso {
+
+// Sets no encoder option; both arguments are ignored.
+HRESULT no_encoder_options(IPropertyBag2* options, const char* cookie);
+
+// Through the program's own PNG writer.
+void save_png_entry(const wpath_t& path, _win::WICBitmap& bitmap);
+
+// A bitmap file whose first 14 bytes (its file header) the icon leaves out;
+// the list's bitmap is not changed.
+void save_bmp_entry(const wpath_t& path, const _win::WICBitmap& bitmap);
+
+}  // namespace tavrenso

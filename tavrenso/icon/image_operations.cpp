@@ -1,0 +1,137 @@
+#include "tavrenso/icon/image_operations.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/regex.h"
+#include "tavrenso/icon/icon_format.h"
+#include "tavrenso/system/console.h"
+#include "tavrenso/system/path.h"
+
+namespace tavrenso {
+namespace {
+
+using match_iterator = boost::regex_iterator<std::wstring::const_iterator, wchar_t, platform::unicode_wregex_traits>;
+
+const wchar_t* const cut_pattern =
+    L"\\[([[:digit:]]+)\\]\\{([[:digit:]]+),([[:digit:]]+),([[:digit:]]+),([[:digit:]]+)\\}(?:,|$)";
+const wchar_t* const resize_pattern = L"\\[([[:digit:]]+)\\]\\{([[:digit:]]+),([[:digit:]]+)\\}(?:,|$)";
+const wchar_t* const copy_pattern = L"\\[([[:digit:]]+)\\]<([[:digit:]]+)>(?:,|$)";
+const wchar_t* const load_copies_pattern = L"(.*)<([[:digit:]]+)>";
+
+std::uint32_t number(const platform::wsmatch& match, int index) {
+  const std::wstring digits = match.str(index);
+  return parse_unsigned(digits.c_str(), digits.c_str() + digits.size(), 0, 10);
+}
+
+// Calls handle for every request in value, each completely before the next
+// is searched for.
+template <class Handle>
+void for_each_request(const std::wstring& value, const wchar_t* pattern, Handle handle) {
+  const platform::wregex expression(pattern);
+  for (match_iterator it(value.begin(), value.end(), expression), end; it != end; ++it) handle(*it);
+}
+
+// Appending count images must leave a list that an icon can hold.
+void check_room(const image_list& list, std::uint32_t count) {
+  check_icon_image_count(std::uint64_t{list.count()} + count);
+}
+
+}  // namespace
+
+void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspect, image_list& list) {
+  if (value.empty()) return;
+  for_each_request(value, resize_pattern, [&](const platform::wsmatch& m) {
+    const std::uint32_t index = number(m, 1);
+    const std::uint32_t width = number(m, 2);
+    const std::uint32_t height = number(m, 3);
+    if (index >= list.count()) return;
+    write_separator(out, indent);
+    out << L"resize image [" << index << L"] - " << width << L'x' << height;
+    write_separator(out, newline);
+    resize_image(list[index], static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), keep_aspect);
+  });
+}
+
+void resize_image(_win::WICBitmap& bitmap, std::int32_t width, std::int32_t height, bool keep_aspect) {
+  if (!keep_aspect) {
+    bitmap.scale(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0);
+    return;
+  }
+  const _win::bitmap_size_t size = bitmap.size();
+  const _win::bitmap_size_t fit = keep_aspect_size(width, height, size.first, size.second);
+  bitmap.scale(fit.first, fit.second, 0);
+}
+
+_win::bitmap_size_t keep_aspect_size(std::int32_t width, std::int32_t height, std::uint32_t w0, std::uint32_t h0) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+  const auto side = [](std::int64_t v) { return v < 0 ? largest : v; };
+  std::int64_t w = side(width);
+  std::int64_t h = side(height);
+  const std::int64_t iw = side(static_cast<std::int32_t>(w0));
+  const std::int64_t ih = side(static_cast<std::int32_t>(h0));
+  // Products of two 31-bit numbers cannot overflow 64 bits; d > 0 needs
+  // ih > 0 and d < 0 needs iw > 0, so neither division is by zero.
+  const std::int64_t d = w * ih - h * iw;
+  if (d > 0)
+    w = (iw * h) / ih;
+  else if (d < 0)
+    h = (ih * w) / iw;
+  return {static_cast<std::uint32_t>(std::max<std::int64_t>(w, 0)),
+          static_cast<std::uint32_t>(std::max<std::int64_t>(h, 0))};
+}
+
+void cut_images(std::wostream& out, const std::wstring& value, image_list& list) {
+  if (value.empty()) return;
+  for_each_request(value, cut_pattern, [&](const platform::wsmatch& m) {
+    const std::uint32_t index = number(m, 1);
+    const std::uint32_t left = number(m, 2);
+    const std::uint32_t top = number(m, 3);
+    const std::uint32_t width = number(m, 4);
+    const std::uint32_t height = number(m, 5);
+    if (index >= list.count()) return;
+    write_separator(out, indent);
+    out << L"cut image [" << index << L"] - {" << left << L',' << top << L"} " << width << L'x' << height;
+    write_separator(out, newline);
+    list[index].clip(left, top, width, height);
+  });
+}
+
+void load_copies(std::wostream& out, const std::wstring& value, image_list& list) {
+  if (value.empty()) return;
+  const platform::wregex expression(load_copies_pattern);
+  platform::wsmatch m;
+  if (!boost::regex_match(value, m, expression)) return;
+  const std::uint32_t count = number(m, 2);
+  const wpath_t path(m.str(1));
+  write_separator(out, indent);
+  out << L"load " << count << L" copies of '" << path_file_name(path).text() << L'\'';
+  write_separator(out, newline);
+  check_room(list, count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (list.factory() == nullptr) continue;
+    _win::WICBitmap bitmap(list.factory());
+    bitmap._LoadFromFile(path, 0);
+    list.insert(list.end(), bitmap);
+  }
+}
+
+void copy_images(std::wostream& out, const std::wstring& value, image_list& list) {
+  if (value.empty()) return;
+  for_each_request(value, copy_pattern, [&](const platform::wsmatch& m) {
+    const std::uint32_t index = number(m, 1);
+    const std::uint32_t count = number(m, 2);
+    if (index >= list.count()) return;
+    write_separator(out, indent);
+    out << L"copy image " << index << L" x " << count;
+    write_separator(out, newline);
+    check_room(list, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      // The source is looked up anew: an append may move the storage.
+      _win::WICBitmap copy(list[index]);
+      list.insert(list.end(), copy);
+    }
+  });
+}
+
+}  // namespace tavrenso

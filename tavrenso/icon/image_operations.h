@@ -1,0 +1,30 @@
+// The edits of /mi, /c, /m and /r on the image list. Each reads its switch
+// value with a regular expression, writes one console line per request it
+// finds and carries the request out; text that does not fit is ignored.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "tavrenso/imaging/bitmap.h"
+#include "tavrenso/imaging/image_list.h"
+
+namespace tavrenso {
+
+// "[index]{width,height}", comma separated.
+void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspect, image_list& list);
+// With keep_aspect the result fits inside width x height.
+void resize_image(_win::WICBitmap& bitmap, std::int32_t width, std::int32_t height, bool keep_aspect);
+// The size that keeps the aspect of a w0 x h0 image and fits inside
+// width x height: one side equals its request, the other is at most its own.
+// Negative sides count as 2147483647; the result is never negative.
+_win::bitmap_size_t keep_aspect_size(std::int32_t width, std::int32_t height, std::uint32_t w0, std::uint32_t h0);
+// "[index]{left,top,width,height}", comma separated.
+void cut_images(std::wostream& out, const std::wstring& value, image_list& list);
+// "file<count>": the file decoded count times.
+void load_copies(std::wostream& out, const std::wstring& value, image_list& list);
+// "[index]<count>", comma separated.
+void copy_images(std::wostream& out, const std::wstring& value, image_list& list);
+
+}  // namespace tavrenso

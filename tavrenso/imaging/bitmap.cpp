@@ -1,0 +1,224 @@
+#include "tavrenso/imaging/bitmap.h"
+
+#include <cstring>
+
+#include "platform/kernel.h"
+#include "tavrenso/imaging/bitmap_lock.h"
+#include "tavrenso/system/error.h"
+#include "tavrenso/system/file.h"
+#include "tavrenso/vexlin/png_image.h"
+
+namespace tavrenso {
+namespace _win {
+
+namespace {
+
+void throw_if_failed(HRESULT hr) {
+  if (FAILED(hr)) throw hresult_error(hr);
+}
+
+// WIC rectangles are signed.
+INT clamp_int(std::uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : INT(v); }
+
+constexpr std::uint16_t regular_file_mask = 8;
+constexpr pixel_format_t rgba_format = 0x166;
+
+}  // namespace
+
+WICBitmap::WICBitmap(const WICBitmap& other) : WICBase(other.factory_) { *this = other; }
+
+void WICBitmap::_CheckIsLocked(bool locked) {
+  check_or_throw(!locked, "'WICBitmap::_CheckIsLocked' failed while: (!locked) == false");
+}
+
+HRESULT WICBitmap::_CopyFrom(IWICImagingFactory* fac, IWICBitmapSource* source) {
+  if (!fac || !source) return E_FAIL;
+  _detail::com_ptr<IWICBitmap> copy;
+  const HRESULT hr = fac->CreateBitmapFromSource(source, WICBitmapCacheOnLoad, copy.put());
+  if (SUCCEEDED(hr)) image_ = std::move(copy);
+  return hr;
+}
+
+void WICBitmap::create(std::uint32_t width, std::uint32_t height, REFWICPixelFormatGUID format) {
+  if (width == 0 || height == 0) return;
+  _CheckIsLocked(locked_);
+  IWICImagingFactory* fac = factory();
+  _detail::com_ptr<IWICBitmap> created;
+  throw_if_failed(fac->CreateBitmap(width, height, format, WICBitmapCacheOnLoad, created.put()));
+  image_ = std::move(created);
+}
+
+void WICBitmap::_LoadFromFile(const wpath_t& path, std::uint32_t frame) {
+  _CheckIsLocked(locked_);
+  IWICImagingFactory* fac = factory();
+  check_or_throw(fac != 0, "'WICBitmap::_LoadFromFile' failed while: (fac != 0) == false");
+  // A missing file or a directory fails before any stream is opened.
+  if (!test_file_status(path, regular_file_mask)) throw hresult_error(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+
+  // Declared in release order reversed: frame, decoder, stream go in that order.
+  _detail::com_ptr<IStream> stream;
+  _detail::com_ptr<IWICBitmapDecoder> decoder;
+  _detail::com_ptr<IWICBitmapFrameDecode> source;
+  throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE,
+                                         FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.put()));
+  throw_if_failed(fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+  UINT count = 0;
+  throw_if_failed(decoder->GetFrameCount(&count));
+  check_or_throw(count != 0, "'WICBitmap::_LoadFromFile' failed while: (count != 0) == false");
+  throw_if_failed(decoder->GetFrame(frame < count ? frame : count - 1, source.put()));
+  throw_if_failed(_CopyFrom(fac, source.get()));
+}
+
+bitmap_size_t WICBitmap::size() const {
+  bitmap_size_t result(0, 0);
+  if (!image_) return result;
+  _CheckIsLocked(locked_);
+  throw_if_failed(image_->GetSize(&result.first, &result.second));
+  return result;
+}
+
+pixel_format_t WICBitmap::pixel_format() const {
+  if (!image_) return 0;
+  _CheckIsLocked(locked_);
+  WICPixelFormatGUID format = {};
+  throw_if_failed(image_->GetPixelFormat(&format));
+  return _GetPixelFormatId(format);
+}
+
+std::uint32_t WICBitmap::bits_per_pixel() const {
+  if (!image_) return 0;
+  _CheckIsLocked(locked_);
+  WICPixelFormatGUID format = {};
+  throw_if_failed(image_->GetPixelFormat(&format));
+  IWICImagingFactory* fac = factory();
+  _detail::com_ptr<IWICPixelFormatInfo> info = _GetWICComponentInfo<IWICPixelFormatInfo>(fac, format, WICPixelFormat);
+  UINT bits = 0;
+  throw_if_failed(info->GetBitsPerPixel(&bits));
+  return bits;
+}
+
+void WICBitmap::_SetFormat(REFWICPixelFormatGUID format, std::uint32_t dither, std::uint32_t palette) {
+  if (!image_) return;
+  WICPixelFormatGUID source_format = {};
+  // Already in that format: nothing to do, even under a lock.
+  if (SUCCEEDED(image_->GetPixelFormat(&source_format)) && std::memcmp(&source_format, &format, sizeof(GUID)) == 0)
+    return;
+  _CheckIsLocked(locked_);
+  IWICImagingFactory* fac = factory();
+
+  throw_if_failed(image_->GetPixelFormat(&source_format));
+  _detail::com_ptr<IWICFormatConverter> converter;
+  throw_if_failed(fac->CreateFormatConverter(converter.put()));
+  BOOL can_convert_pixel_format = FALSE;
+  throw_if_failed(converter->CanConvert(source_format, format, &can_convert_pixel_format));
+  check_or_throw(can_convert_pixel_format == 1,
+                 "'WICBitmap::_SetFormat' failed while: (can_convert_pixel_format == 1) == false");
+
+  const std::uint32_t target_bits = _GetBitsPerPixel(fac, format);
+  const WICBitmapPaletteType palette_type = _GetPaletteType(target_bits, palette);
+  WICBitmapDitherType dither_type = WICBitmapDitherTypeNone;
+  if (dither == 0 && _GetBitsPerPixel(fac, format) <= 8) dither_type = WICBitmapDitherTypeErrorDiffusion;
+
+  throw_if_failed(converter->Initialize(image_.get(), format, dither_type, nullptr, 0.0, palette_type));
+  throw_if_failed(_CopyFrom(fac, converter.get()));
+}
+
+WICBitmap& WICBitmap::operator=(const WICBitmap& other) {
+  if (&other == this) return *this;
+  _CheckIsLocked(locked_);
+  _CheckIsLocked(other.locked_);
+  image_.reset();
+  other.factory();
+  factory_ = other.factory_;
+  if (!other.image_) return *this;
+  throw_if_failed(_CopyFrom(factory(), other.image_.get()));
+  return *this;
+}
+
+WICBitmap& WICBitmap::operator=(WICBitmap&& other) {
+  if (&other == this) return *this;
+  _CheckIsLocked(locked_);
+  _CheckIsLocked(other.locked_);
+  image_.reset();
+  other.factory();
+  factory_ = other.factory_;
+  image_ = std::move(other.image_);
+  return *this;
+}
+
+void WICBitmap::scale(std::uint32_t width, std::uint32_t height, std::uint32_t mode) {
+  if (!image_ || width == 0 || height == 0) return;
+  _CheckIsLocked(locked_);
+  IWICImagingFactory* fac = factory();
+  _detail::com_ptr<IWICBitmapScaler> scaler;
+  throw_if_failed(fac->CreateBitmapScaler(scaler.put()));
+  throw_if_failed(scaler->Initialize(image_.get(), width, height, _GetInterpolationMode(mode)));
+  throw_if_failed(_CopyFrom(fac, scaler.get()));
+}
+
+void WICBitmap::clip(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height) {
+  if (!image_ || width == 0 || height == 0) return;
+  _CheckIsLocked(locked_);
+  IWICImagingFactory* fac = factory();
+  _detail::com_ptr<IWICBitmapClipper> clipper;
+  throw_if_failed(fac->CreateBitmapClipper(clipper.put()));
+  const WICRect rect = {clamp_int(left), clamp_int(top), clamp_int(width), clamp_int(height)};
+  throw_if_failed(clipper->Initialize(image_.get(), &rect));
+  throw_if_failed(_CopyFrom(fac, clipper.get()));
+}
+
+void WICBitmap::_SaveToFile(const wpath_t& path, image_type_t type, encoder_options_t options, const char* cookie) {
+  if (!image_) return;
+  _CheckIsLocked(locked_);
+  if (type > 0xF000) {
+    if (type == 0xF001) _SaveToPNG(path);
+    return;
+  }
+  IWICImagingFactory* fac = factory();
+  check_or_throw(fac != 0, "'WICBitmap::_SaveToFile' failed while: (fac != 0) == false");
+
+  // Released in reverse: option bag, frame, encoder, and the stream last,
+  // which closes the file.
+  _detail::com_ptr<IStream> stream;
+  _detail::com_ptr<IWICBitmapEncoder> encoder;
+  _detail::com_ptr<IWICBitmapFrameEncode> frame;
+  _detail::com_ptr<IPropertyBag2> bag;
+  throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_WRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE,
+                                         FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream.put()));
+  throw_if_failed(fac->CreateEncoder(_GetContainerFormat(type), nullptr, encoder.put()));
+  throw_if_failed(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache));
+  throw_if_failed(encoder->CreateNewFrame(frame.put(), bag.put()));
+  if (options) throw_if_failed(options(bag.get(), cookie));
+  throw_if_failed(frame->Initialize(bag.get()));
+  const bitmap_size_t dims = size();
+  throw_if_failed(frame->SetSize(dims.first, dims.second));
+  WICPixelFormatGUID format = {};
+  throw_if_failed(image_->GetPixelFormat(&format));
+  throw_if_failed(frame->SetPixelFormat(&format));
+  WICRect rect = {0, 0, clamp_int(dims.first), clamp_int(dims.second)};
+  throw_if_failed(frame->WriteSource(image_.get(), &rect));
+  throw_if_failed(frame->Commit());
+  throw_if_failed(encoder->Commit());
+}
+
+void WICBitmap::_SaveToPNG(const wpath_t& path) {
+  factory();
+  WICBitmap working(factory_);
+  WICBitmap* used = this;
+  if (pixel_format() != rgba_format) {
+    working = *this;
+    working._SetFormat(_GetPixelFormatGUID(rgba_format), 0, 0);
+    used = &working;
+  }
+  const bitmap_size_t dims = used->size();
+  WICBitmapLock lock(used, true, 2);
+  vexlin::png_image png;
+  vexlin::png_image::release(png.image());
+  vexlin::png_image::assign(dims.first, dims.second, std::int32_t(lock.stride()), 8, 6, lock.data(),
+                            lock.buffer_size(), png.image());
+  vexlin::png_image::SavePNG(path.text().c_str(), &png, png.image(), 0, 0, 0, 0);
+  vexlin::png_image::release(png.image());
+}
+
+}  // namespace _win
+}  // namespace tavrenso

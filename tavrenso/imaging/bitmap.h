@@ -1,0 +1,69 @@
+// One image: an in-memory imaging bitmap on the factory it was made on.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "platform/imaging.h"
+#include "tavrenso/imaging/factory.h"
+#include "tavrenso/imaging/formats.h"
+#include "tavrenso/system/com.h"
+#include "tavrenso/system/path.h"
+
+namespace tavrenso {
+namespace _win {
+
+class WICBitmapLock;
+
+// (width, height) in pixels.
+using bitmap_size_t = std::pair<std::uint32_t, std::uint32_t>;
+
+// Every operation that makes a new image replaces the old one only when it
+// succeeded. While locked, no operation may change the image.
+class WICBitmap : public WICBase {
+ public:
+  explicit WICBitmap(WICImagingFactory* factory = nullptr) noexcept : WICBase(factory) {}
+  // A deep copy on the other's factory.
+  WICBitmap(const WICBitmap& other);
+  ~WICBitmap() = default;
+
+  // Deep copy: a new in-memory copy of the other's image.
+  WICBitmap& operator=(const WICBitmap& other);
+  // Takes over the other's factory and image; no pixels are copied.
+  WICBitmap& operator=(WICBitmap&& other);
+
+  bool is_locked() const noexcept { return locked_; }
+  // The image interface (not owning); null for an empty bitmap.
+  IWICBitmap* image() const noexcept { return image_.get(); }
+
+  static void _CheckIsLocked(bool locked);
+
+  void create(std::uint32_t width, std::uint32_t height, REFWICPixelFormatGUID format);
+  // An index past the last frame takes the last frame.
+  void _LoadFromFile(const wpath_t& path, std::uint32_t frame);
+
+  bitmap_size_t size() const;
+  pixel_format_t pixel_format() const;
+  std::uint32_t bits_per_pixel() const;
+
+  void _SetFormat(REFWICPixelFormatGUID format, std::uint32_t dither, std::uint32_t palette);
+  void scale(std::uint32_t width, std::uint32_t height, std::uint32_t mode);
+  void clip(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height);
+
+  // Image types above 0xF000: 0xF001 writes through the own PNG writer,
+  // the others write nothing.
+  void _SaveToFile(const wpath_t& path, image_type_t type, encoder_options_t options, const char* cookie);
+
+ private:
+  friend class WICBitmapLock;
+
+  void _SaveToPNG(const wpath_t& path);
+  // Materialises the source as a new in-memory bitmap that replaces the image.
+  HRESULT _CopyFrom(IWICImagingFactory* fac, IWICBitmapSource* source);
+
+  _detail::com_ptr<IWICBitmap> image_;
+  bool locked_ = false;
+};
+
+}  // namespace _win
+}  // namespace tavrenso

@@ -1,0 +1,4 @@
+// Same as error.h; kept so either name can be included.
+#pragma once
+
+#include "tavrenso/system/error.h"

@@ -1,0 +1,115 @@
+// Helpers of the icon end-to-end tests: fixtures, the independent checker,
+// directory listings, an unprivileged run and a small full file system.
+#pragma once
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "e2e/cli_run.h"
+
+namespace icon_e2e {
+
+namespace fs = std::filesystem;
+
+constexpr int failed = 255;  // exit code -1
+
+inline std::string data(const std::string& name) { return std::string(TEST_DATA_DIR) + "/icon/" + name; }
+
+inline std::string lines(const std::vector<std::string>& steps) {
+  std::string text = cli::banner;
+  for (const auto& s : steps) text += s + "\n";
+  return text;
+}
+
+// Every entry below dir, relative to it, sorted ("sub/x.ico").
+// Links are listed, never followed.
+inline std::vector<std::string> listing(const std::string& dir, bool recursive = true) {
+  std::vector<std::string> names;
+  if (recursive) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      names.push_back(e.path().lexically_relative(dir).string());
+  } else {
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The program run as nobody, who may read the fixtures and the program.
+inline cli::result tavrenso_as_nobody(const std::vector<std::string>& args, const std::string& cwd = "") {
+  std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                TAVRENSO_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return cli::run(argv, cwd);
+}
+
+// One expected icon entry: its size and the picture it must show (frame of
+// ref, cropped; scaled with Pillow when the sizes differ).
+struct entry {
+  int width;
+  int height;
+  std::string ref;
+  int frame = 0;
+  std::vector<int> crop = {};
+  bool lossy = false;
+  bool pixels = true;  // false: the size alone counts
+};
+
+inline std::string expect_json(const std::vector<entry>& entries) {
+  std::string json = "[";
+  for (const entry& e : entries) {
+    if (json.size() > 1) json += ",";
+    json += "{\"size\":[" + std::to_string(e.width) + "," + std::to_string(e.height) + "],\"ref\":\"" + e.ref +
+            "\",\"frame\":" + std::to_string(e.frame);
+    if (e.crop.size() == 4)
+      json += ",\"crop\":[" + std::to_string(e.crop[0]) + "," + std::to_string(e.crop[1]) + "," +
+              std::to_string(e.crop[2]) + "," + std::to_string(e.crop[3]) + "]";
+    if (e.lossy) json += ",\"lossy\":true";
+    if (!e.pixels) json += ",\"pixels\":false";
+    json += "}";
+  }
+  return json + "]";
+}
+
+inline cli::result checker(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"/usr/bin/python3", std::string(TEST_SCRIPTS_DIR) + "/icon_check.py"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return cli::run(argv);
+}
+
+// kind: "png" (icon) or "bmp" (icon2).
+inline cli::result check_icon(const std::string& icon, const std::string& kind, const std::vector<entry>& entries) {
+  return checker({"ico", icon, "--kind", kind, "--expect", expect_json(entries)});
+}
+
+inline cli::result check_same(const std::string& a, const std::string& b, int frame_b = 0) {
+  return checker({"same", a, b, "--frame-b", std::to_string(frame_b)});
+}
+
+// A tmpfs of the given size, unmounted (with everything in it) at the end.
+class small_disk {
+ public:
+  explicit small_disk(const std::string& size) {
+    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, ("size=" + size + ",mode=0777").c_str()) != 0)
+      throw std::runtime_error("cannot mount a tmpfs (the tests run as root)");
+  }
+  ~small_disk() { ::umount2(dir_.path().c_str(), MNT_DETACH); }
+  small_disk(const small_disk&) = delete;
+  small_disk& operator=(const small_disk&) = delete;
+
+  const std::string& path() const { return dir_.path(); }
+  std::string operator/(const std::string& name) const { return dir_ / name; }
+
+ private:
+  cli::temp_dir dir_;
+};
+
+}  // namespace icon_e2e

@@ -1,0 +1,281 @@
+// Damaged and hostile files: each must fail with a result code (or decode
+// with clipping where stated), never crash, over-read or allocate what a
+// header merely claims.
+#include <zlib.h>
+
+#include <functional>
+
+#include "codec_test_support.h"
+
+namespace codec_test {
+namespace {
+
+using namespace platform::imaging;
+
+void put32(byte_vector& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put32be(byte_vector& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+void put16(byte_vector& b, std::size_t at, std::uint16_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+byte_vector cut(byte_vector b, std::size_t size) {
+  b.resize(size);
+  return b;
+}
+// Rewrites the CRC of the PNG chunk starting at `at` (its length field).
+void fix_crc(byte_vector& b, std::size_t at) {
+  const std::uint32_t len = b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+  put32be(b, at + 8 + len, static_cast<std::uint32_t>(crc32(0, &b[at + 4], 4 + len)));
+}
+std::size_t png_chunk(const byte_vector& b, const char* type) {
+  for (std::size_t at = 8; at + 8 <= b.size();) {
+    if (std::equal(type, type + 4, b.begin() + at + 4)) return at;
+    at += 12 + (b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+  }
+  ADD_FAILURE() << "no chunk " << type;
+  return 0;
+}
+
+struct hostile_case {
+  const char* name;
+  const decoder_registration* decoder;
+  std::function<byte_vector()> make;
+  HRESULT open_hr;
+  HRESULT decode_hr;  // of frame `frame`, when open succeeds
+  std::uint32_t frame = 0;
+};
+
+void PrintTo(const hostile_case& c, std::ostream* os) { *os << c.name; }
+
+byte_vector png_base() { return fixture("png_rgba8.png"); }
+byte_vector bmp_base() { return fixture("bmp_8.bmp"); }  // 14 + 40 + 1024 palette + 40 pixel bytes
+byte_vector ico_base() { return fixture("ico_multi.ico"); }
+std::uint32_t ico_offset(const byte_vector& b, int entry) {
+  return b[6 + 16 * entry + 12] | b[6 + 16 * entry + 13] << 8 | b[6 + 16 * entry + 14] << 16 |
+         std::uint32_t{b[6 + 16 * entry + 15]} << 24;
+}
+
+byte_vector png_ihdr_size(std::uint32_t w, std::uint32_t h) {
+  byte_vector b = png_base();
+  put32be(b, 16, w);
+  put32be(b, 20, h);
+  fix_crc(b, 8);
+  return b;
+}
+
+byte_vector bmp_with(std::function<void(byte_vector&)> edit, const char* file = "bmp_8.bmp") {
+  byte_vector b = fixture(file);
+  edit(b);
+  return b;
+}
+
+byte_vector ico_with(std::function<void(byte_vector&)> edit) {
+  byte_vector b = ico_base();
+  edit(b);
+  return b;
+}
+
+const hostile_case cases[] = {
+    // PNG
+    {"png_cut_in_signature", &png_decoder, [] { return cut(png_base(), 6); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_cut_in_ihdr", &png_decoder, [] { return cut(png_base(), 20); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_cut_before_idat", &png_decoder, [] { return cut(png_base(), 54); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_cut_in_idat", &png_decoder, [] { return cut(png_base(), png_base().size() - 40); }, S_OK,
+     WINCODEC_ERR_BADIMAGE},
+    {"png_bad_ihdr_crc", &png_decoder, [] { auto b = png_base(); b[29] ^= 0xFF; return b; },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_width_over_limit", &png_decoder, [] { return png_ihdr_size(100000, 5); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_frame_over_byte_limit", &png_decoder, [] { return png_ihdr_size(60000, 60000); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_zero_width", &png_decoder, [] { return png_ihdr_size(0, 5); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_big_claim_small_data", &png_decoder, [] { return png_ihdr_size(20000, 20000); }, S_OK,
+     WINCODEC_ERR_BADIMAGE},
+    {"png_bad_zlib_stream", &png_decoder,
+     [] {
+       auto b = png_base();
+       const std::size_t idat = png_chunk(b, "IDAT");
+       b[idat + 8] = 0xFF;
+       b[idat + 9] = 0xFF;
+       fix_crc(b, idat);
+       return b;
+     },
+     S_OK, WINCODEC_ERR_BADIMAGE},
+    // BMP
+    {"bmp_cut_in_file_header", &bmp_decoder, [] { return cut(bmp_base(), 10); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_cut_in_info_header", &bmp_decoder, [] { return cut(bmp_base(), 30); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_cut_in_palette", &bmp_decoder, [] { return cut(bmp_base(), 500); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_cut_in_pixels", &bmp_decoder, [] { return cut(bmp_base(), 1100); }, S_OK, WINCODEC_ERR_BADIMAGE},
+    {"bmp_huge_width", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 18, 0x7FFFFFFF); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_most_negative_height", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 22, 0x80000000u); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_frame_over_byte_limit", &bmp_decoder,
+     [] { return bmp_with([](auto& b) { put32(b, 18, 60000), put32(b, 22, 60000); }, "bmp_24.bmp"); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_big_claim_small_data", &bmp_decoder,
+     [] { return bmp_with([](auto& b) { put32(b, 18, 40000), put32(b, 22, 40000); }); }, S_OK,
+     WINCODEC_ERR_BADIMAGE},
+    {"bmp_zero_width", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 18, 0); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_offset_zero", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 10, 0); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_offset_past_end", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 10, 0xFFFFFFF0u); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_odd_bit_count", &bmp_decoder, [] { return bmp_with([](auto& b) { put16(b, 28, 7); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_embedded_jpeg", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 30, 4); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_unknown_header_size", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 14, 41); }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_scattered_mask_bits", &bmp_decoder,
+     [] { return bmp_with([](auto& b) { put32(b, 54, 0xF00F); }, "bmp_16_565.bmp"); }, WINCODEC_ERR_BADHEADER,
+     S_OK},
+    {"bmp_rle_top_down", &bmp_decoder,
+     [] { return bmp_with([](auto& b) { put32(b, 22, static_cast<std::uint32_t>(-3)); }, "bmp_rle8.bmp"); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_rle_without_end", &bmp_decoder, [] { auto b = fixture("bmp_rle8.bmp"); return cut(b, b.size() - 8); },
+     S_OK, WINCODEC_ERR_BADIMAGE},
+    {"bmp_rle_absolute_run_past_data", &bmp_decoder,
+     [] {
+       auto b = fixture("bmp_rle4_delta.bmp");
+       b.resize(b.size() - 13);  // keeps 0 5 0x12: five nibbles claimed, one byte left
+       return b;
+     },
+     S_OK, WINCODEC_ERR_BADIMAGE},
+    // Runs and moves past the edges are clipped, as common writers overrun rows.
+    {"bmp_rle_run_past_row_clips", &bmp_decoder,
+     [] {
+       auto b = fixture("bmp_rle8.bmp");
+       b[b.size() - 30] = 200;  // first run: 200 pixels in an 8-pixel row
+       return b;
+     },
+     S_OK, S_OK},
+    {"bmp_rle_delta_past_image_stops", &bmp_decoder,
+     [] {
+       auto b = fixture("bmp_rle8_delta.bmp");
+       b[b.size() - 6] = 250, b[b.size() - 5] = 250;  // the second delta
+       return b;
+     },
+     S_OK, S_OK},
+    // ICO
+    {"ico_cut_in_header", &ico_decoder, [] { return cut(ico_base(), 4); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"ico_cut_in_directory", &ico_decoder, [] { return cut(ico_base(), 6 + 16 * 3); }, WINCODEC_ERR_BADHEADER,
+     S_OK},
+    {"ico_reserved_not_zero", &ico_decoder, [] { return ico_with([](auto& b) { b[0] = 1; }); },
+     WINCODEC_ERR_BADHEADER, S_OK},
+    {"ico_unknown_type", &ico_decoder, [] { return ico_with([](auto& b) { b[2] = 3; }); }, WINCODEC_ERR_BADHEADER,
+     S_OK},
+    {"ico_entry_past_end", &ico_decoder,
+     [] { return ico_with([](auto& b) { put32(b, 6 + 12, static_cast<std::uint32_t>(b.size() + 100)); }); }, S_OK,
+     WINCODEC_ERR_BADHEADER},
+    {"ico_entry_offset_max", &ico_decoder, [] { return ico_with([](auto& b) { put32(b, 6 + 12, 0xFFFFFFFFu); }); },
+     S_OK, WINCODEC_ERR_BADHEADER},
+    {"ico_entry_in_directory", &ico_decoder, [] { return ico_with([](auto& b) { put32(b, 6 + 12, 6); }); }, S_OK,
+     WINCODEC_ERR_BADHEADER},
+    {"ico_neighbour_of_bad_entry_decodes", &ico_decoder,
+     [] { return ico_with([](auto& b) { put32(b, 6 + 12, 0xFFFFFFFFu); }); }, S_OK, S_OK, 1},
+    {"ico_entry_size_past_end_is_cut", &ico_decoder,
+     [] { return ico_with([](auto& b) { put32(b, 6 + 8, 0xFFFFFFFFu); }); }, S_OK, S_OK},
+    {"ico_cut_in_png_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, b.size() - 30); }, S_OK,
+     WINCODEC_ERR_BADIMAGE, 5},
+    {"ico_cut_in_dib_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, ico_offset(b, 0) + 300); },
+     S_OK, WINCODEC_ERR_BADIMAGE},
+    {"ico_dib_huge_width", &ico_decoder,
+     [] { return ico_with([](auto& b) { put32(b, ico_offset(b, 0) + 4, 0x7FFFFFFF); }); }, S_OK,
+     WINCODEC_ERR_BADHEADER},
+    {"ico_dib_rle", &ico_decoder, [] { return ico_with([](auto& b) { put32(b, ico_offset(b, 1) + 16, 1); }); },
+     S_OK, WINCODEC_ERR_BADHEADER, 1},
+    {"ico_8bit_entry_without_mask", &ico_decoder,
+     [] { return ico_with([](auto& b) { put32(b, 6 + 16 + 8, 40 + 1024 + 64); }); }, S_OK,
+     WINCODEC_ERR_BADIMAGE, 1},
+    {"ico_frame_index_past_count", &ico_decoder, [] { return ico_base(); }, S_OK, WINCODEC_ERR_FRAMEMISSING, 6},
+};
+
+class HostileFile : public ::testing::TestWithParam<hostile_case> {};
+
+TEST_P(HostileFile, FailsWithTheExpectedCode) {
+  const hostile_case& c = GetParam();
+  std::unique_ptr<image_decoder> dec;
+  ASSERT_EQ(c.decoder->open(std::make_shared<const byte_vector>(c.make()), dec), c.open_hr);
+  if (FAILED(c.open_hr)) {
+    EXPECT_EQ(dec, nullptr);
+    return;
+  }
+  pixel_buffer frame;
+  frame.width = 77;  // a failed decode leaves the buffer alone
+  const HRESULT hr = dec->decode_frame(c.frame, frame);
+  EXPECT_EQ(hr, c.decode_hr);
+  if (FAILED(hr)) {
+    EXPECT_EQ(frame.width, 77u);
+  } else {
+    EXPECT_GE(frame.pixels.size(), frame.stride * frame.height);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileFile, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostileFile, ClippedRunFillsOnlyItsRow) {
+  auto b = fixture("bmp_rle8.bmp");
+  b[b.size() - 30] = 200;
+  std::unique_ptr<image_decoder> dec;
+  ASSERT_EQ(bmp_decoder.open(std::make_shared<const byte_vector>(b), dec), S_OK);
+  pixel_buffer f;
+  ASSERT_EQ(dec->decode_frame(0, f), S_OK);
+  // Bottom row all index 1; the row above as the file says (9 x 8).
+  for (std::uint32_t x = 0; x < 8; ++x) {
+    EXPECT_EQ(f.pixels[2 * f.stride + x], 1);
+    EXPECT_EQ(f.pixels[1 * f.stride + x], 9);
+  }
+}
+
+// Every prefix and every single-byte change of small files: any result is a
+// success with a whole frame or one of the failure codes.
+TEST(HostileFile, PrefixesAndByteChangesNeverBreakTheDecoders) {
+  const struct {
+    const char* file;
+    const decoder_registration* decoder;
+  } files[] = {
+      {"png_rgba8_adam7.png", &png_decoder}, {"png_pal4_trns.png", &png_decoder},
+      {"bmp_rle4_delta.bmp", &bmp_decoder},  {"bmp_rle8.bmp", &bmp_decoder},
+      {"bmp_16_4444.bmp", &bmp_decoder},     {"bmp_core_4.bmp", &bmp_decoder},
+      {"ico_multi.ico", &ico_decoder},       {"ico_32_zero_alpha.ico", &ico_decoder},
+  };
+  auto check = [](const decoder_registration& reg, const byte_vector& bytes) {
+    std::unique_ptr<image_decoder> dec;
+    const HRESULT open_hr = reg.open(std::make_shared<const byte_vector>(bytes), dec);
+    if (FAILED(open_hr)) {
+      EXPECT_TRUE(open_hr == WINCODEC_ERR_BADHEADER || open_hr == E_OUTOFMEMORY) << std::hex << open_hr;
+      return;
+    }
+    for (std::uint32_t i = 0; i < dec->frame_count(); ++i) {
+      pixel_buffer f;
+      const HRESULT hr = dec->decode_frame(i, f);
+      if (SUCCEEDED(hr)) {
+        EXPECT_GE(f.pixels.size(), f.stride * f.height);
+      } else {
+        EXPECT_TRUE(hr == WINCODEC_ERR_BADHEADER || hr == WINCODEC_ERR_BADIMAGE || hr == E_OUTOFMEMORY)
+            << std::hex << hr;
+      }
+    }
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.file);
+    const byte_vector whole = fixture(file.file);
+    for (std::size_t n = 0; n < whole.size(); ++n) check(*file.decoder, cut(whole, n));
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      for (std::uint8_t v : {0x00, 0x7F, 0xFF}) {
+        byte_vector changed = whole;
+        changed[at] = v;
+        check(*file.decoder, changed);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace codec_test

@@ -13,14 +13,14 @@ namespace {
 
 constexpr DWORD PROPBAG2_TYPE_DATA = 1;
 
-struct option_spec {
+struct option_def {
   const GUID* container;
   const wchar_t* name;
   VARTYPE vt;
 };
 
 // Every option an encoder of this layer reads.
-const option_spec option_specs[] = {
+const option_def option_defs[] = {
     {&GUID_ContainerFormatBmp, L"EnableV5Header32bppBGRA", VT_BOOL},
     {&GUID_ContainerFormatJpeg, L"ImageQuality", VT_R4},
     {&GUID_ContainerFormatTiff, L"TiffCompressionMethod", VT_UI1},
@@ -54,7 +54,7 @@ VARIANT default_value(VARTYPE vt, const wchar_t* name) {
 class option_bag final : public com::unknown_impl<IPropertyBag2> {
  public:
   explicit option_bag(const GUID& container) {
-    for (const option_spec& s : option_specs)
+    for (const option_def& s : option_defs)
       if (*s.container == container) entries_.push_back({&s, default_value(s.vt, s.name)});
   }
 
@@ -83,8 +83,8 @@ class option_bag final : public com::unknown_impl<IPropertyBag2> {
     for (ULONG i = 0; i < count; ++i) {
       entry* e = find(bag[i].pstrName);
       if (e == nullptr) return WINCODEC_ERR_PROPERTYNOTFOUND;
-      if (values[i].vt != e->spec->vt) return WINCODEC_ERR_PROPERTYUNEXPECTEDTYPE;
-      if (!in_range(e->spec->name, values[i])) return WINCODEC_ERR_VALUEOUTOFRANGE;
+      if (values[i].vt != e->def->vt) return WINCODEC_ERR_PROPERTYUNEXPECTEDTYPE;
+      if (!in_range(e->def->name, values[i])) return WINCODEC_ERR_VALUEOUTOFRANGE;
       e->value = values[i];
     }
     return S_OK;
@@ -101,7 +101,7 @@ class option_bag final : public com::unknown_impl<IPropertyBag2> {
     *found = 0;
     if (first >= entries_.size() || count > entries_.size() - first) return WINCODEC_ERR_VALUEOUTOFRANGE;
     for (ULONG i = 0; i < count; ++i) {
-      const option_spec& s = *entries_[first + i].spec;
+      const option_def& s = *entries_[first + i].def;
       const std::size_t bytes = (std::wcslen(s.name) + 1) * sizeof(wchar_t);
       auto* name = static_cast<wchar_t*>(CoTaskMemAlloc(bytes));
       if (name == nullptr) {
@@ -120,13 +120,13 @@ class option_bag final : public com::unknown_impl<IPropertyBag2> {
 
  private:
   struct entry {
-    const option_spec* spec;
+    const option_def* def;
     VARIANT value;
   };
   entry* find(const wchar_t* name) {
     if (name == nullptr) return nullptr;
     for (entry& e : entries_)
-      if (std::wcscmp(e.spec->name, name) == 0) return &e;
+      if (std::wcscmp(e.def->name, name) == 0) return &e;
     return nullptr;
   }
 
@@ -163,7 +163,7 @@ HRESULT create_encoder_options(const GUID& container, IPropertyBag2** bag) {
 HRESULT read_encode_options(IPropertyBag2* bag, const GUID& container, encode_options& options) {
   options = encode_options{};
   if (bag == nullptr) return S_OK;
-  for (const option_spec& s : option_specs) {
+  for (const option_def& s : option_defs) {
     if (*s.container != container) continue;
     VARIANT v;
     if (!read_option(bag, s.name, s.vt, v)) continue;

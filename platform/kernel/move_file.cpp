@@ -43,7 +43,8 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), rename_flags) != 0) {
     const int err = errno;
     if (err == EEXIST) return fail(ERROR_ALREADY_EXISTS);
-    platform::set_last_error_from_errno(err, err == ENOENT ? source : target);
+    if (err == ENOENT && lstat(source.c_str(), &st) == 0) return fail(ERROR_PATH_NOT_FOUND);  // target's folder
+    platform::set_last_error_from_errno(err, source);
     return FALSE;
   }
   return TRUE;

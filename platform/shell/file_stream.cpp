@@ -108,6 +108,11 @@ class file_stream final : public com::unknown_impl<IStream> {
     return S_OK;
   }
 
+ protected:
+  bool query_self(REFIID riid, void*& found) override {
+    return unknown_impl::query_self(riid, found) || answer<ISequentialStream>(riid, found);
+  }
+
  private:
   static constexpr HRESULT STG_E_INVALIDPOINTER = make_hresult(0x80030009u);
   ~file_stream() override { ::close(fd_); }
@@ -176,6 +181,7 @@ HRESULT SHCreateStreamOnFileEx(LPCWSTR file, DWORD mode, DWORD, BOOL create, ISt
   return platform::com::guarded([&]() -> HRESULT {
     if (*file == L'\0') return HRESULT_FROM_WIN32(3);
     const std::string path = platform::native_path(file);
+    if (path.empty()) return HRESULT_FROM_WIN32(3);  // a form the mapping refuses
 
     // Only regular files are opened: a FIFO or device could block or act on
     // open. The descriptor is checked again after opening against a swap.

@@ -80,6 +80,11 @@ class memory_stream final : public com::unknown_impl<IStream> {
     return S_OK;
   }
 
+ protected:
+  bool query_self(REFIID riid, void*& found) override {
+    return unknown_impl::query_self(riid, found) || answer<ISequentialStream>(riid, found);
+  }
+
  private:
   std::vector<std::uint8_t> data_;
   ULONGLONG position_ = 0;

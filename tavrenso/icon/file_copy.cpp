@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tavrenso/icon/temp_file.h"
 #include "tavrenso/system/errors.h"
 #include "tavrenso/system/file.h"
 
@@ -51,12 +52,7 @@ std::uint64_t append_file_skip_bmp_header(std::FILE* out, const wpath_t& path) {
   return copy_from(out, path, bmp_file_header_size);
 }
 
-void throw_output_error(const std::exception& reason) {
-  std::string text = reason.what();
-  // System texts end in a line break; the entry adds its own.
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  throw win_os_error("could not write the icon file: " + text);
-}
+void throw_output_error(const std::exception& reason) { throw_write_error("the icon file", reason); }
 
 void throw_output_error() {
   const int reason = errno;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <locale>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -83,9 +84,18 @@ void split_icon(const wpath_t& icon, const wpath_t& directory) {
     bitmap._SetFormat(_win::_GetPixelFormatGUID(format_32bpp_bgra), 0, 0);
     // Written beside its final name and moved there whole: a failed save
     // leaves neither a partial file nor a damaged earlier one.
-    temp_file_guard temp(directory, L".png");
-    bitmap._SaveToFile(temp.path(), image_type_png, no_encoder_options, nullptr);
-    temp.move_to(name);
+    std::unique_ptr<temp_file_guard> temp;
+    try {
+      temp = std::make_unique<temp_file_guard>(directory, L".png");
+    } catch (const win_os_error& e) {
+      throw_write_error("the PNG file", e);
+    }
+    bitmap._SaveToFile(temp->path(), image_type_png, no_encoder_options, nullptr);
+    try {
+      temp->move_to(name);
+    } catch (const win_os_error& e) {
+      throw_write_error("the PNG file", e);
+    }
   }
 }
 

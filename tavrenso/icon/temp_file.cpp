@@ -18,6 +18,13 @@ wpath_t output_directory(const wpath_t& output) {
   return wpath_t(dir);
 }
 
+void throw_write_error(const std::string& subject, const std::exception& reason) {
+  std::string text = reason.what();
+  // System texts end in a line break; the entry adds its own.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  throw win_os_error("could not write " + subject + ": " + text);
+}
+
 temp_file_guard::temp_file_guard(const wpath_t& dir, const std::wstring& ext)
     : path_(create_temp_file(dir, ext)) {}
 

@@ -2,6 +2,7 @@
 // were moved into place.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "tavrenso/system/com.h"
@@ -13,6 +14,10 @@ namespace tavrenso {
 // itself when it has no relative part, else everything before its last
 // backslash (empty for a bare file name, the current directory).
 wpath_t output_directory(const wpath_t& output);
+
+// Throws win_os_error "could not write <subject>: <reason>", the reason's
+// closing line break left out.
+[[noreturn]] void throw_write_error(const std::string& subject, const std::exception& reason);
 
 class temp_file_guard : public not_copyable {
  public:

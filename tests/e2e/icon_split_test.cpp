@@ -141,6 +141,18 @@ TEST(IconSplit, FiveBytesCountingAnImageFail) {
   EXPECT_TRUE(icon_e2e::listing(dir / "out").empty());
 }
 
+// A name taken by a directory: the files before it stay, no partial or
+// temporary file does.
+TEST(IconSplit, OutputNameTakenByADirectory) {
+  cli::temp_dir dir;
+  fs::create_directory(dir / "dupes_32x32.png");
+  const cli::result r = split(data("dupes.ico"), dir.path());
+  EXPECT_EQ(r.status, icon_e2e::failed);
+  EXPECT_EQ(r.err, "could not write the PNG file: Access was denied.\n");
+  expect_files(dir.path(), {{"dupes_16x16.png", data("dupes.ico"), 0}, {"dupes_16x16_2.png", data("dupes.ico"), 1}},
+               {"dupes_32x32.png"});
+}
+
 // A directory nobody may write to: the first save fails and leaves nothing.
 TEST(IconSplit, NoRightToWrite) {
   cli::temp_dir dir;
@@ -148,7 +160,7 @@ TEST(IconSplit, NoRightToWrite) {
                                   fs::perms::others_read | fs::perms::others_exec);
   const cli::result r = icon_e2e::tavrenso_as_nobody({"/i:" + data("dupes.ico"), "/s:" + dir.path()});
   EXPECT_EQ(r.status, icon_e2e::failed);
-  EXPECT_EQ(r.err, "Access was denied.\r\n\n");
+  EXPECT_EQ(r.err, "could not write the PNG file: Access was denied.\n");
   EXPECT_TRUE(icon_e2e::listing(dir.path()).empty());
 }
 

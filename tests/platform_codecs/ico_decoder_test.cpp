@@ -73,5 +73,21 @@ TEST(IcoDecoder, ThirtyTwoBitEntryWithoutAlphaFallsBackToMask) {
   }
 }
 
+TEST(IcoDecoder, FrameCountIsTheDirectoryCount) {
+  // No entries: a valid icon with no frames; entries are counted, not checked.
+  const byte_vector empty = {0, 0, 1, 0, 0, 0};
+  std::unique_ptr<image_decoder> dec;
+  ASSERT_EQ(open_by_content(empty, dec), S_OK);
+  EXPECT_EQ(dec->container_format(), GUID_ContainerFormatIco);
+  EXPECT_EQ(dec->frame_count(), 0u);
+  byte_vector broken(6 + 2 * 16, 0);
+  broken[2] = 1;
+  broken[4] = 2;
+  ASSERT_EQ(open_by_content(broken, dec), S_OK);
+  EXPECT_EQ(dec->frame_count(), 2u);
+  pixel_buffer f;
+  EXPECT_EQ(dec->decode_frame(1, f), WINCODEC_ERR_BADHEADER);
+}
+
 }  // namespace
 }  // namespace codec_test

@@ -139,20 +139,23 @@ TEST(JpegDecoder, RefusesOversizedClaimsBeforeAllocating) {
   EXPECT_EQ(d.results.at(0), WINCODEC_ERR_BADIMAGE);
 }
 
-// A progressive file whose last scan repeats past any real encoder's count.
+// A progressive file whose first scan (DC of every component) repeats past
+// any real encoder's count: each repeat decodes cleanly.
 TEST(JpegDecoder, BoundsTheNumberOfScans) {
   const byte_vector whole = fixture("jpeg/progressive.jpg");
-  std::size_t last_sos = 0;
+  std::vector<std::size_t> sos;
   for (std::size_t i = 0; i + 1 < whole.size(); ++i)
-    if (whole[i] == 0xFF && whole[i + 1] == 0xDA) last_sos = i;
-  ASSERT_GT(last_sos, 0u);
-  const byte_vector scan(whole.begin() + static_cast<std::ptrdiff_t>(last_sos), whole.end() - 2);
-  byte_vector many(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(last_sos));
-  for (int i = 0; i < 1100; ++i) many.insert(many.end(), scan.begin(), scan.end());
-  many.insert(many.end(), {0xFF, 0xD9});
-  const decoded d = decode_all(jpeg_decoder, many);
-  ASSERT_EQ(d.open, S_OK);
-  EXPECT_EQ(d.results.at(0), WINCODEC_ERR_BADIMAGE);
+    if (whole[i] == 0xFF && whole[i + 1] == 0xDA) sos.push_back(i);
+  ASSERT_GE(sos.size(), 2u);
+  const auto at = [&](std::size_t i) { return whole.begin() + static_cast<std::ptrdiff_t>(i); };
+  for (int repeats : {900, 1100}) {
+    byte_vector many(whole.begin(), at(sos[0]));
+    for (int i = 0; i < repeats; ++i) many.insert(many.end(), at(sos[0]), at(sos[1]));
+    many.insert(many.end(), at(sos[1]), whole.end());
+    const decoded d = decode_all(jpeg_decoder, many);
+    ASSERT_EQ(d.open, S_OK);
+    EXPECT_EQ(d.results.at(0), repeats < 1000 ? S_OK : WINCODEC_ERR_BADIMAGE) << repeats;
+  }
 }
 
 TEST(JpegDecoder, RejectsMissingFramesAndGarbage) {

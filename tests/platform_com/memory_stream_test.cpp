@@ -41,6 +41,10 @@ TEST(ShellMemoryStream, ReadsWritesSeeksAndGrows) {
   EXPECT_EQ(s->Read(buf, 16, &n), S_FALSE);
   EXPECT_EQ(std::string(buf, n), "he");
   EXPECT_EQ(s->Commit(0), S_OK);
+
+  ref<ISequentialStream> sequential;
+  ASSERT_EQ(s->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(sequential.put())), S_OK);
+  EXPECT_EQ(static_cast<ISequentialStream*>(s.get()), sequential.get());
 }
 
 TEST(ShellMemoryStream, BadArguments) {

@@ -123,11 +123,8 @@ bool valid_header(const byte_reader& file) {
          (type == 1 || type == 2);
 }
 
-bool sniff(const std::uint8_t* data, std::size_t size) {
-  const byte_reader file(data, size);
-  std::uint16_t count = 0;
-  return valid_header(file) && file.u16(4, count) && count != 0;
-}
+// A header with no entries is still an icon: it opens with no frames.
+bool sniff(const std::uint8_t* data, std::size_t size) { return valid_header(byte_reader(data, size)); }
 
 HRESULT open(std::shared_ptr<const byte_vector> data, std::unique_ptr<image_decoder>& out) {
   if (!data) return E_INVALIDARG;

@@ -22,7 +22,7 @@ namespace {
 
 // Progressive files can demand a pass over the whole image per scan; real
 // encoders write a few dozen scans at most.
-constexpr int max_scans = 100000;
+constexpr int max_scans = 1000;
 
 struct error_state {
   jpeg_error_mgr mgr;  // first member: libjpeg hands back a pointer to it

@@ -290,8 +290,10 @@ class tiff_image final : public image_decoder {
     return S_OK;
   }
 
-  // Reads strips or tiles band by band (a band is one strip or one row of
-  // tiles, every plane), interleaves separate planes and converts each row.
+  // Reads the pixels band by band and converts each row. Contiguous strips
+  // are read a row at a time, so a file that claims more rows than it holds
+  // fails before much is allocated; tiles and separate planes a strip or a
+  // row of tiles at a time, every plane, interleaved afterwards.
   HRESULT read_direct(const plan& p, std::uint32_t width, std::uint32_t height, pixel_buffer& out) {
     TIFF* tif = tif_.get();
     std::uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG;
@@ -299,6 +301,7 @@ class tiff_image final : public image_decoder {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     const bool separate = planar == PLANARCONFIG_SEPARATE && spp > 1;
+    const bool tiled = TIFFIsTiled(tif) != 0;
     const std::uint32_t planes = separate ? spp : 1;
     const std::uint32_t plane_samples = separate ? 1 : spp;
     const std::uint64_t plane_row = (std::uint64_t{width} * plane_samples * bps + 7) / 8;
@@ -307,15 +310,14 @@ class tiff_image final : public image_decoder {
     const std::uint64_t total = stride * height;
     if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
 
-    const bool tiled = TIFFIsTiled(tif) != 0;
-    std::uint32_t band_rows = 0, tile_width = 0;
+    std::uint32_t band_rows = 1, tile_width = 0;
     if (tiled) {
       TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_width);
       TIFFGetField(tif, TIFFTAG_TILELENGTH, &band_rows);
       if (tile_width == 0 || band_rows == 0 || tile_width > max_dimension || band_rows > max_dimension)
         return WINCODEC_ERR_BADIMAGE;
       if (std::uint64_t{tile_width} * plane_samples * bps % 8 != 0) return WINCODEC_ERR_BADIMAGE;
-    } else {
+    } else if (separate) {
       TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band_rows);
       if (band_rows == 0) return WINCODEC_ERR_BADIMAGE;
     }
@@ -323,8 +325,7 @@ class tiff_image final : public image_decoder {
     const std::uint64_t tile_row = tiled ? (std::uint64_t{tile_width} * plane_samples * bps + 7) / 8 : 0;
     const std::uint64_t tile_bytes = tile_row * band_rows;
     const std::uint64_t band_bytes = std::max(plane_row, row_bytes) * band_rows;
-    if (band_bytes > max_frame_bytes || tile_bytes > max_frame_bytes)
-      return WINCODEC_ERR_BADHEADER;
+    if (band_bytes > max_frame_bytes || tile_bytes > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
 
     std::vector<std::vector<std::uint8_t>> plane_bands(planes);
     std::vector<std::uint8_t> interleaved;
@@ -341,20 +342,23 @@ class tiff_image final : public image_decoder {
         auto& band = plane_bands[s];
         band.resize(static_cast<std::size_t>(plane_row * rows));
         const auto plane = static_cast<std::uint16_t>(s);
-        if (!tiled) {
+        if (!tiled && !separate) {
+          if (TIFFReadScanline(tif, band.data(), y0, 0) < 0) return WINCODEC_ERR_BADIMAGE;
+        } else if (!tiled) {
           const tmsize_t want = static_cast<tmsize_t>(plane_row * rows);
           if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, plane), band.data(), want) != want)
             return WINCODEC_ERR_BADIMAGE;
-          continue;
-        }
-        for (std::uint32_t x0 = 0; x0 < width; x0 += tile_width) {
-          const tmsize_t want = static_cast<tmsize_t>(tile_bytes);
-          if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, plane), tile.data(), want) < want)
-            return WINCODEC_ERR_BADIMAGE;
-          const std::uint64_t at = std::uint64_t{x0} * plane_samples * bps / 8;
-          const std::uint64_t len = std::min(tile_row, plane_row - at);
-          for (std::uint32_t r = 0; r < rows; ++r)
-            std::memcpy(band.data() + r * plane_row + at, tile.data() + r * tile_row, static_cast<std::size_t>(len));
+        } else {
+          for (std::uint32_t x0 = 0; x0 < width; x0 += tile_width) {
+            const tmsize_t want = static_cast<tmsize_t>(tile_bytes);
+            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, plane), tile.data(), want) < want)
+              return WINCODEC_ERR_BADIMAGE;
+            const std::uint64_t at = std::uint64_t{x0} * plane_samples * bps / 8;
+            const std::uint64_t len = std::min(tile_row, plane_row - at);
+            for (std::uint32_t r = 0; r < rows; ++r)
+              std::memcpy(band.data() + r * plane_row + at, tile.data() + r * tile_row,
+                          static_cast<std::size_t>(len));
+          }
         }
       }
       if (file_.errors) return WINCODEC_ERR_BADIMAGE;

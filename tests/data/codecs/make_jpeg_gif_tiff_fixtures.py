@@ -210,6 +210,7 @@ def make_tiff():
     convert(rgba, t("rgba16.tif"), "-depth", "16")
     rgb.convert("CMYK").save(t("cmyk8.tif"))
     convert(rgb, t("cmyk16.tif"), "-colorspace", "CMYK", "-depth", "16")
+    Image.new("F", (3, 2), 0.5).save(t("float32.tif"))
     pages = [gray.resize((5, 4)), rgb.resize((7, 3)), rgba.resize((4, 6))]
     pages[0].save(t("multipage.tif"), save_all=True, append_images=pages[1:])
 

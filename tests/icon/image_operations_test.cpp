@@ -1,0 +1,141 @@
+#include "tavrenso/icon/image_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "icon/icon_test_support.h"
+#include "tavrenso/system/errors.h"
+
+namespace {
+
+using icon_test::make_bitmap;
+using tavrenso::image_list;
+
+class ImageOperations : public ::testing::Test {
+ protected:
+  // A list of images of the given sizes.
+  void fill(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> sizes) {
+    for (const auto& s : sizes) {
+      tavrenso::_win::WICBitmap b = make_bitmap(factory_, s.first, s.second);
+      list_.insert(list_.end(), b);
+    }
+  }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes() const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (auto it = list_.begin(); it != list_.end(); ++it) out.push_back(it->size());
+    return out;
+  }
+
+  tavrenso::_win::WICImagingFactory factory_;
+  image_list list_{&factory_};
+  std::wostringstream out_;
+};
+
+using size_list = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+TEST_F(ImageOperations, ResizeFindsRequestsFollowedByACommaOrTheEnd) {
+  struct resize_case {
+    std::wstring value;
+    std::wstring lines;
+    size_list sizes;
+  };
+  for (const resize_case& c : std::vector<resize_case>{
+           {L"[0]{16,16}", L"  resize image [0] - 16x16\n", {{16, 16}, {10, 10}}},
+           {L"[2]{16,16}", L"", {{20, 10}, {10, 10}}},
+           {L"[0]{16,16},[0]{32,8}", L"  resize image [0] - 16x16\n  resize image [0] - 32x8\n", {{32, 8}, {10, 10}}},
+           {L"[0]{16,16}[1]{4,4}", L"  resize image [1] - 4x4\n", {{20, 10}, {4, 4}}},
+           {L"x[1]{4,4}", L"  resize image [1] - 4x4\n", {{20, 10}, {4, 4}}},
+           {L"[0]{16, 16}", L"", {{20, 10}, {10, 10}}},
+           {L"[0]{0,16}", L"  resize image [0] - 0x16\n", {{20, 10}, {10, 10}}},
+           {L"[4294967296]{1,1}", L"", {{20, 10}, {10, 10}}},
+           {L"[1]{5,6}\n[0]{7,8}\nrest", L"  resize image [1] - 5x6\n  resize image [0] - 7x8\n", {{7, 8}, {5, 6}}},
+           {L"", L"", {{20, 10}, {10, 10}}},
+       }) {
+    list_.erase(list_.begin(), list_.end());
+    fill({{20, 10}, {10, 10}});
+    out_.str(L"");
+    tavrenso::resize_images(out_, c.value, false, list_);
+    EXPECT_EQ(out_.str(), c.lines) << c.value;
+    EXPECT_EQ(sizes(), c.sizes) << c.value;
+  }
+}
+
+TEST_F(ImageOperations, ResizeKeepingAspectWritesTheRequest) {
+  fill({{200, 100}, {200, 100}, {100, 200}});
+  tavrenso::resize_images(out_, L"[0]{32,32},[1]{64,32},[2]{32,32}", true, list_);
+  EXPECT_EQ(out_.str(), L"  resize image [0] - 32x32\n  resize image [1] - 64x32\n  resize image [2] - 32x32\n");
+  EXPECT_EQ(sizes(), (size_list{{32, 16}, {64, 32}, {16, 32}}));
+}
+
+TEST_F(ImageOperations, Cut) {
+  fill({{20, 10}});
+  tavrenso::cut_images(out_, L"[3]{0,0,4,4},[0]{2,1,8,6},[0]{0,0,0,5}", list_);
+  EXPECT_EQ(out_.str(), L"  cut image [0] - {2,1} 8x6\n  cut image [0] - {0,0} 0x5\n");
+  EXPECT_EQ(sizes(), (size_list{{8, 6}}));
+  // Pixel (0, 0) of the cut is pixel (2, 1) of the original.
+  tavrenso::_win::WICBitmapLock lock(&list_[0], true, 2);
+  EXPECT_EQ(lock.data()[0], icon_test::channel(2, 1, 0));
+}
+
+TEST_F(ImageOperations, CutOutsideTheImageFailsAfterItsLine) {
+  fill({{20, 10}});
+  EXPECT_THROW(tavrenso::cut_images(out_, L"[0]{16,8,8,8}", list_), tavrenso::hresult_error);
+  EXPECT_EQ(out_.str(), L"  cut image [0] - {16,8} 8x8\n");
+}
+
+TEST_F(ImageOperations, CopiesAreIndependentAndAppended) {
+  fill({{3, 3}});
+  tavrenso::copy_images(out_, L"[0]<2>,[2]<1>,[0]<0>,[7]<1>", list_);
+  EXPECT_EQ(out_.str(), L"  copy image 0 x 2\n  copy image 2 x 1\n  copy image 0 x 0\n");
+  ASSERT_EQ(list_.count(), 4u);
+  tavrenso::resize_images(out_, L"[1]{1,1}", false, list_);
+  EXPECT_EQ(sizes(), (size_list{{3, 3}, {1, 1}, {3, 3}, {3, 3}}));
+}
+
+TEST_F(ImageOperations, CountsPastTheIconLimitStopAfterTheirLine) {
+  fill({{1, 1}});
+  try {
+    tavrenso::copy_images(out_, L"[0]<65535>", list_);
+    FAIL() << "65536 images";
+  } catch (const tavrenso::win_os_error& e) {
+    EXPECT_STREQ(e.what(), "an icon file holds at most 65535 images");
+  }
+  EXPECT_EQ(out_.str(), L"  copy image 0 x 65535\n");
+  EXPECT_EQ(list_.count(), 1u);
+  EXPECT_THROW(tavrenso::load_copies(out_, L"a.png<65535>", list_), tavrenso::win_os_error);
+  EXPECT_EQ(list_.count(), 1u);
+  tavrenso::copy_images(out_, L"[0]<65534>", list_);
+  EXPECT_EQ(list_.count(), 65535u);
+}
+
+TEST_F(ImageOperations, LoadCopies) {
+  icon_test::scratch dir;
+  const std::string gradient = std::string(TEST_DATA_DIR) + "/icon/gradient.png";
+  const std::wstring file(gradient.begin(), gradient.end());
+  tavrenso::load_copies(out_, file + L"<2>", list_);
+  tavrenso::load_copies(out_, file, list_);
+  tavrenso::load_copies(out_, file + L"<2> ", list_);
+  tavrenso::load_copies(out_, L"missing.png<0>", list_);
+  EXPECT_EQ(out_.str(), L"  load 2 copies of 'gradient.png'\n  load 0 copies of 'missing.png'\n");
+  EXPECT_EQ(sizes(), (size_list{{64, 48}, {64, 48}}));
+
+  out_.str(L"");
+  try {
+    tavrenso::load_copies(out_, L"x<1>y.png<2>", list_);
+    FAIL() << "an invalid path loaded";
+  } catch (const tavrenso::hresult_error& e) {
+    EXPECT_STREQ(e.what(), "an exception has occurred. HRESULT: 0x80070002");
+  }
+  EXPECT_EQ(out_.str(), L"  load 2 copies of ''\n");
+}
+
+TEST_F(ImageOperations, ListWithoutFactoryLoadsNothing) {
+  image_list bare(nullptr);
+  const std::string gradient = std::string(TEST_DATA_DIR) + "/icon/gradient.png";
+  tavrenso::load_copies(out_, std::wstring(gradient.begin(), gradient.end()) + L"<3>", bare);
+  EXPECT_EQ(out_.str(), L"  load 3 copies of 'gradient.png'\n");
+  EXPECT_EQ(bare.count(), 0u);
+}
+
+}  // namespace

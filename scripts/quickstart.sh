@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and shows tavrenso at work: its help, and,
-# when samples/ holds images, an icon built from them and split again into
-# out/split/.
+# Installs what is missing, builds, and shows tavrenso at work: its help, then
+# icons built from the images in samples/ and split again into out/split/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -11,21 +10,17 @@ BUILD_DIR="$build" bash "$root/scripts/build.sh"
 tavrenso="$build/tavrenso/tavrenso"
 "$tavrenso" /help
 
-shopt -s nullglob nocaseglob
-images=("$root"/samples/*.{png,jpg,jpeg,bmp,gif,tif,tiff})
-shopt -u nocaseglob
-if ((${#images[@]} == 0)); then
-  echo "(samples/ holds no images yet: nothing to build)"
-  exit 0
-fi
-
+samples="$root/samples"
 mkdir -p "$root/out/split"
-args=(/t:icon)
-for image in "${images[@]}"; do args+=("/i:$image"); done
-# Every image as 32x32, keeping its aspect ratio.
-resize=""
-for ((i = 0; i < ${#images[@]}; i++)); do resize+="${resize:+,}[$i]{32,32}"; done
-args+=("/r:$resize" /k "/o:$root/out/samples.ico")
-"$tavrenso" "${args[@]}"
-"$tavrenso" "/i:$root/out/samples.ico" "/s:$root/out/split"
-echo "built out/samples.ico; its images are in out/split/"
+# An application icon from samples/logo.png (256 x 256): the logo itself and
+# three copies scaled to 48, 32 and 16 pixels, stored as PNG entries.
+"$tavrenso" /t:icon "/i:$samples/logo.png" '/m:[0]<3>' '/r:[1]{48,48},[2]{32,32},[3]{16,16}' \
+  "/o:$root/out/logo.ico"
+# The photo as bitmap entries, fitted into 48 x 48 and 16 x 16 (/k keeps its
+# aspect ratio, so 320 x 200 becomes 48 x 30 and 16 x 10).
+"$tavrenso" /t:icon2 "/i:$samples/photo.jpg" '/m:[0]<1>' /k '/r:[0]{48,48},[1]{16,16}' "/o:$root/out/photo.ico"
+# Both split back into PNG files.
+"$tavrenso" "/i:$root/out/logo.ico" "/s:$root/out/split"
+"$tavrenso" "/i:$root/out/photo.ico" "/s:$root/out/split"
+echo "built out/logo.ico and out/photo.ico; their images are in out/split/:"
+ls "$root/out/split"

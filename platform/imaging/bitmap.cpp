@@ -1,6 +1,8 @@
 // In-memory bitmaps: created empty, copied from a source, or from memory.
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "imaging/bitmap.h"
 
@@ -10,9 +12,9 @@ HRESULT memory_bitmap::Lock(const WICRect* rect, DWORD flags, IWICBitmapLock** l
   if (lock == nullptr) return E_INVALIDARG;
   *lock = nullptr;
   if (flags == 0 || (flags & ~DWORD(WICBitmapLockRead | WICBitmapLockWrite)) != 0) return E_INVALIDARG;
-  WICRect r{0, 0, INT(buffer_.width), INT(buffer_.height)};
+  WICRect r{0, 0, INT(buffer_->width), INT(buffer_->height)};
   if (rect != nullptr) r = *rect;
-  if (!rect_inside(r, buffer_.width, buffer_.height) || r.Width == 0 || r.Height == 0)
+  if (!rect_inside(r, buffer_->width, buffer_->height) || r.Width == 0 || r.Height == 0)
     return E_INVALIDARG;
   // The data pointer must fall on a byte.
   if ((std::uint64_t(r.X) * bits_) % 8 != 0) return E_INVALIDARG;
@@ -27,27 +29,55 @@ HRESULT memory_bitmap::SetPalette(IWICPalette* palette) {
     if (FAILED(hr)) return hr;
     if (colors.empty()) return WINCODEC_ERR_PALETTEUNAVAILABLE;
     std::lock_guard<std::mutex> hold(mutex_);
-    buffer_.palette = std::move(colors);
+    make_own();
+    buffer_->palette = std::move(colors);
     return S_OK;
   });
 }
 
 HRESULT memory_bitmap::SetResolution(double dpi_x, double dpi_y) {
   if (!(dpi_x > 0) || !(dpi_y > 0) || !std::isfinite(dpi_x) || !std::isfinite(dpi_y)) return E_INVALIDARG;
-  buffer_.dpi_x = dpi_x;
-  buffer_.dpi_y = dpi_y;
+  return com::guarded([&]() -> HRESULT {
+    std::lock_guard<std::mutex> hold(mutex_);
+    make_own();
+    buffer_->dpi_x = dpi_x;
+    buffer_->dpi_y = dpi_y;
+    return S_OK;
+  });
+}
+
+void memory_bitmap::make_own() {
+  // References beyond this bitmap's and its own locks' belong to others.
+  const long mine = 1 + long(readers_) + (writer_ ? 1 : 0);
+  if (buffer_.use_count() <= mine) {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return;
+  }
+  buffer_ = std::make_shared<pixel_buffer>(copy_of(*buffer_));
+}
+
+HRESULT memory_bitmap::share_pixels(std::shared_ptr<pixel_buffer>& pixels) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (writer_) return WINCODEC_ERR_ALREADYLOCKED;
+  pixels = buffer_;
   return S_OK;
 }
 
-HRESULT memory_bitmap::acquire(DWORD flags) {
+HRESULT memory_bitmap::acquire(DWORD flags, std::shared_ptr<pixel_buffer>& pixels) {
   std::lock_guard<std::mutex> hold(mutex_);
   if (writer_) return WINCODEC_ERR_ALREADYLOCKED;
   if (flags & WICBitmapLockWrite) {
     if (readers_ > 0) return WINCODEC_ERR_ALREADYLOCKED;
+    try {
+      make_own();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
     writer_ = true;
   } else {
     ++readers_;
   }
+  pixels = buffer_;
   return S_OK;
 }
 
@@ -81,6 +111,14 @@ HRESULT check_new(UINT width, UINT height, const GUID& format, IWICBitmap** bitm
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return E_INVALIDARG;
   UINT bits = 0;
   return format_bits(format, bits);
+}
+
+// A buffer whose layout, size and extras equal those of a fresh copy.
+bool shareable(const pixel_buffer& b, UINT width, UINT height, const GUID& format, UINT bits) {
+  const std::uint64_t stride = aligned_stride(width, bits);
+  return b.width == width && b.height == height && b.format == format && b.stride == stride &&
+         row_bytes(width, bits) == stride && b.pixels.size() == stride * height && stride * height <= 0xFFFFFFFFull &&
+         b.dpi_x > 0 && b.dpi_y > 0 && b.palette.size() <= 256;
 }
 
 }  // namespace
@@ -127,6 +165,17 @@ HRESULT create_bitmap_from_source(IWICBitmapSource* source, IWICBitmap** bitmap)
     if (SUCCEEDED(hr)) hr = source->GetPixelFormat(&format);
     if (SUCCEEDED(hr)) hr = check_new(width, height, format, bitmap);
     if (FAILED(hr)) return hr;
+    UINT bits = 0;
+    format_bits(format, bits);
+    // Pixels another in-memory source holds are shared, not copied, when
+    // they are laid out exactly as a copy would be.
+    ref<IPlatformPixelSource> lender;
+    std::shared_ptr<pixel_buffer> shared;
+    if (SUCCEEDED(source->QueryInterface(IID_IPlatformPixelSource, reinterpret_cast<void**>(lender.put()))) &&
+        SUCCEEDED(lender->share_pixels(shared)) && shareable(*shared, width, height, format, bits)) {
+      *bitmap = new memory_bitmap(std::move(shared), bits);
+      return S_OK;
+    }
     pixel_buffer pixels;
     hr = pull_pixels(source, WICRect{0, 0, INT(width), INT(height)}, pixels);
     if (FAILED(hr)) return hr;

@@ -16,6 +16,7 @@ constexpr ULONGLONG max_stream_bytes = 1ull << 30;
 // Reads the stream from its current position to its end.
 HRESULT read_stream(IStream* stream, std::shared_ptr<byte_vector>& out) {
   auto data = std::make_shared<byte_vector>();
+  ULONGLONG expected = 0;  // what the stream's size promises
   ULARGE_INTEGER here{}, end{};
   LARGE_INTEGER zero{};
   const bool sized = SUCCEEDED(stream->Seek(zero, STREAM_SEEK_CUR, &here)) &&
@@ -28,6 +29,7 @@ HRESULT read_stream(IStream* stream, std::shared_ptr<byte_vector>& out) {
     const ULONGLONG left = end.QuadPart > here.QuadPart ? end.QuadPart - here.QuadPart : 0;
     if (left > max_stream_bytes) return E_OUTOFMEMORY;
     data->reserve(static_cast<std::size_t>(left));
+    expected = left;
   }
   // Read in chunks until the end; a stream that reports no size, or grows,
   // still stops at the limit.
@@ -40,7 +42,19 @@ HRESULT read_stream(IStream* stream, std::shared_ptr<byte_vector>& out) {
       if (SUCCEEDED(stream->Read(&probe, 1, &got)) && got != 0) return E_OUTOFMEMORY;
       break;
     }
-    const ULONG want = static_cast<ULONG>(std::min<ULONGLONG>(chunk, max_stream_bytes - at));
+    ULONG want = static_cast<ULONG>(std::min<ULONGLONG>(chunk, max_stream_bytes - at));
+    if (at < expected) {
+      want = static_cast<ULONG>(std::min<ULONGLONG>(want, expected - at));
+    } else if (sized) {
+      // Past the promised end: look for more before making room for it.
+      BYTE probe[4096];
+      ULONG got = 0;
+      HRESULT hr = stream->Read(probe, static_cast<ULONG>(std::min<ULONGLONG>(sizeof probe, want)), &got);
+      if (FAILED(hr)) return hr;
+      if (got == 0) break;
+      data->insert(data->end(), probe, probe + std::min<ULONG>(got, sizeof probe));
+      continue;
+    }
     data->resize(at + want);
     ULONG got = 0;
     HRESULT hr = stream->Read(data->data() + at, want, &got);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "com/unknown_impl.h"
@@ -18,6 +19,9 @@ struct IPlatformPixelSource : IUnknown {
   // The pixels as they stand; valid while the caller holds a reference and
   // nobody writes through a lock. Fails while a write lock is held.
   virtual HRESULT read_view(platform::imaging::pixel_view& view) = 0;
+  // The pixel memory itself, for a new bitmap that shares it until one side
+  // writes. Fails while a write lock is held.
+  virtual HRESULT share_pixels(std::shared_ptr<platform::imaging::pixel_buffer>& pixels) = 0;
 };
 
 namespace platform::imaging {

@@ -104,7 +104,7 @@ HRESULT make_buffer(UINT width, UINT height, const GUID& format, pixel_buffer& o
   out.height = height;
   out.format = format;
   out.stride = static_cast<std::size_t>(stride);
-  out.pixels.assign(static_cast<std::size_t>(stride * height), 0);
+  allocate_pixels(out.pixels, static_cast<std::size_t>(stride * height));
   out.palette.clear();
   return S_OK;
 }

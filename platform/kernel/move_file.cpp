@@ -29,11 +29,10 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
   struct stat st;
   if (lstat(target.c_str(), &st) == 0) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail(ERROR_ALREADY_EXISTS);
-    // Windows replaces files only: never a folder or a device, nor a file
-    // marked read-only. A link is replaced itself, not what it points to.
-    if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
-    if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+    // Only a regular file is replaced: never a folder or a device, nor a file
+    // marked read-only. Nor a link: renaming over it would drop the link
+    // (think of /dev/stdout) instead of writing where it points.
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
   } else if (errno != ENOENT) {
     platform::set_last_error_from_errno(errno, target);
     return FALSE;

@@ -43,13 +43,32 @@ inline std::vector<std::string> listing(const std::string& dir, bool recursive =
   return names;
 }
 
-// The program run as nobody, who may read the fixtures and the program.
-inline cli::result tavrenso_as_nobody(const std::vector<std::string>& args, const std::string& cwd = "") {
-  std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                TAVRENSO_EXE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return cli::run(argv, cwd);
-}
+// The program run as nobody. The program and the inputs it needs are copied
+// into a folder anyone may read, wherever the checkout lies.
+class nobody_kit {
+ public:
+  explicit nobody_kit(const std::vector<std::string>& inputs) {
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(TAVRENSO_EXE, dir_ / "tavrenso");
+    for (const auto& input : inputs) fs::copy_file(input, dir_ / fs::path(input).filename().string());
+  }
+  nobody_kit(const nobody_kit&) = delete;
+  nobody_kit& operator=(const nobody_kit&) = delete;
+
+  // The copy of an input, by its file name.
+  std::string input(const std::string& name) const { return dir_ / name; }
+
+  cli::result run(const std::vector<std::string>& args, const std::string& cwd = "") const {
+    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                  dir_ / "tavrenso"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return cli::run(argv, cwd);
+  }
+
+ private:
+  cli::temp_dir dir_;
+};
 
 // One expected icon entry: its size and the picture it must show (frame of
 // ref, cropped; scaled with Pillow when the sizes differ).

@@ -33,15 +33,37 @@ TEST(IconFailure, OutputNamingADirectoryIsReported) {
   }
 }
 
+// Names of the program's temporary files (no extension for /dev/full).
+std::vector<std::string> temporary_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : icon_e2e::listing(dir, false))
+    if (name.size() == 8 && name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos)
+      names.push_back(name);
+  return names;
+}
+
 TEST(IconFailure, DeviceIsNeverReplaced) {
-  const auto before = icon_e2e::listing("/dev", false);
+  const auto before = temporary_names("/dev");
   const cli::result r = cli::tavrenso({"/t:icon", "/i:" + gradient, "/o:/dev/full"});
   EXPECT_EQ(r.status, icon_e2e::failed);
   EXPECT_EQ(r.err, "could not write the icon file: Access was denied.\n");
   struct stat st {};
   ASSERT_EQ(::stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
-  EXPECT_EQ(icon_e2e::listing("/dev", false), before);
+  EXPECT_EQ(temporary_names("/dev"), before);
+}
+
+// A link named as the output is kept, and so is the file it points to.
+TEST(IconFailure, OutputNamingALinkIsReported) {
+  cli::temp_dir dir;
+  cli::write_file(dir / "real.ico", old_bytes);
+  fs::create_symlink(dir / "real.ico", dir / "x.ico");
+  const cli::result r = cli::tavrenso({"/t:icon", "/i:" + gradient, "/o:x.ico"}, dir.path());
+  EXPECT_EQ(r.status, icon_e2e::failed);
+  EXPECT_EQ(r.err, "could not write the icon file: Access was denied.\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "x.ico"));
+  EXPECT_EQ(cli::read_file(dir / "real.ico"), old_bytes);
+  EXPECT_EQ(icon_e2e::listing(dir.path()), (std::vector<std::string>{"real.ico", "x.ico"}));
 }
 
 TEST(IconFailure, ReadOnlyOutputStaysAsItWas) {
@@ -77,9 +99,9 @@ TEST(IconFailure, NoRightToWrite) {
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
     cli::write_file(dir / "old.ico", old_bytes);
+    const icon_e2e::nobody_kit kit({gradient});
     for (const std::string output : {"new.ico", "old.ico"}) {
-      const cli::result r = icon_e2e::tavrenso_as_nobody({type_switch(kind), "/i:" + gradient, "/o:" + output},
-                                                         dir.path());
+      const cli::result r = kit.run({type_switch(kind), "/i:" + kit.input("gradient.png"), "/o:" + output}, dir.path());
       EXPECT_EQ(r.status, icon_e2e::failed) << kind << " " << output;
       EXPECT_EQ(r.err, "could not write the icon file: Access was denied.\n");
     }
@@ -95,6 +117,8 @@ struct full_case {
   std::vector<std::string> edits;
   bool output_error;  // the icon itself, not the entry's temporary file, runs out of room
 };
+
+void PrintTo(const full_case& c, std::ostream* os) { *os << c.name; }
 
 class IconDiskFull : public ::testing::TestWithParam<full_case> {};
 

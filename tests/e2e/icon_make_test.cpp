@@ -132,6 +132,8 @@ const std::vector<console_case> console_cases = {
      {"sub", "sub/x.ico"}},
 };
 
+void PrintTo(const console_case& c, std::ostream* os) { *os << c.name; }
+
 class IconConsole : public ::testing::TestWithParam<console_case> {};
 
 TEST_P(IconConsole, LinesExitCodeAndFiles) {
@@ -176,6 +178,10 @@ const std::vector<format_case> format_cases = {
     {"IcoWithPngEntries", "square.ico", 16, 16, {16, 16, data("square.ico"), 0}},
     {"IcoWithBitmapEntries", "square_bmp.ico", 16, 16, {16, 16, data("square_bmp.ico"), 0}},
 };
+
+void PrintTo(const std::tuple<format_case, bool>& p, std::ostream* os) {
+  *os << std::get<0>(p).name << (std::get<1>(p) ? " icon2" : " icon");
+}
 
 class IconFormats : public ::testing::TestWithParam<std::tuple<format_case, bool>> {};
 

@@ -158,7 +158,8 @@ TEST(IconSplit, NoRightToWrite) {
   cli::temp_dir dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-  const cli::result r = icon_e2e::tavrenso_as_nobody({"/i:" + data("dupes.ico"), "/s:" + dir.path()});
+  const icon_e2e::nobody_kit kit({data("dupes.ico")});
+  const cli::result r = kit.run({"/i:" + kit.input("dupes.ico"), "/s:" + dir.path()});
   EXPECT_EQ(r.status, icon_e2e::failed);
   EXPECT_EQ(r.err, "could not write the PNG file: Access was denied.\n");
   EXPECT_TRUE(icon_e2e::listing(dir.path()).empty());

@@ -10,6 +10,10 @@ struct aspect_case {
   std::uint32_t fit_width, fit_height;
 };
 
+void PrintTo(const aspect_case& c, std::ostream* os) {
+  *os << c.w0 << "x" << c.h0 << " into " << c.width << "x" << c.height;
+}
+
 class KeepAspect : public ::testing::TestWithParam<aspect_case> {};
 
 TEST_P(KeepAspect, FitsInsideTheRequest) {

@@ -123,11 +123,14 @@ TEST(MoveFileEx, RenamesInOneStep) {
   EXPECT_FALSE(MoveFileExW(w("a").c_str(), w("b").c_str(), 0));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_TRUE(MoveFileExW(w("a").c_str(), w("c").c_str(), 0));
-  // A link is replaced itself; what it points to stays.
-  EXPECT_TRUE(MoveFileExW(w("c").c_str(), w("link").c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_FALSE(fs::is_symlink(dir.path_ / "link"));
-  EXPECT_EQ(read(dir.path_ / "link"), "a");
-  EXPECT_EQ(read(dir.path_ / "b"), "b");
+  EXPECT_TRUE(MoveFileExW(w("c").c_str(), w("b").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(read(dir.path_ / "b"), "a");
+  EXPECT_FALSE(fs::exists(dir.path_ / "c"));
+  // A link is neither dropped nor written through.
+  EXPECT_FALSE(MoveFileExW(w("b").c_str(), w("link").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(fs::is_symlink(dir.path_ / "link"));
+  EXPECT_EQ(read(dir.path_ / "b"), "a");
 
   EXPECT_FALSE(MoveFileExW(w("missing").c_str(), w("d").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

@@ -13,6 +13,7 @@ struct gif_frame_spec {
   std::vector<std::uint32_t> local;  // 0xRRGGBB, empty = use the global table
   int transparent = -1;
   std::vector<std::uint8_t> indices;  // in stored order
+  bool interlaced = false;
 };
 
 void put16(byte_vector& b, unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
@@ -67,7 +68,7 @@ byte_vector make_gif(std::uint16_t w, std::uint16_t h, const std::vector<std::ui
     put16(b, f.x), put16(b, f.y), put16(b, f.width), put16(b, f.height);
     byte_vector local;
     const int lsize = f.local.empty() ? 0 : put_table(local, f.local);
-    b.push_back(std::uint8_t(f.local.empty() ? 0 : 0x80 | lsize));
+    b.push_back(std::uint8_t((f.local.empty() ? 0 : 0x80 | lsize) | (f.interlaced ? 0x40 : 0)));
     b.insert(b.end(), local.begin(), local.end());
     put_pixels(b, f.indices);
   }
@@ -196,9 +197,18 @@ TEST(GifDecoder, HandlesOddStructures) {
   EXPECT_EQ(huge.results[0], WINCODEC_ERR_BADHEADER);
 
   // 30000 x 30000 is allowed, but the data ends after one pixel.
-  const decoded big = decode_all(gif_decoder, make_gif(1, 1, {0, 1}, {{0, 0, 30000, 30000, {}, -1, {0}}}));
-  ASSERT_EQ(big.count, 1u);
-  EXPECT_EQ(big.results[0], WINCODEC_ERR_BADIMAGE);
+  for (bool interlaced : {false, true}) {
+    const decoded big =
+        decode_all(gif_decoder, make_gif(1, 1, {0, 1}, {{0, 0, 30000, 30000, {}, -1, {0}, interlaced}}));
+    ASSERT_EQ(big.count, 1u);
+    EXPECT_EQ(big.results[0], WINCODEC_ERR_BADIMAGE);
+  }
+
+  // One column of 11 interlaced rows, each row's index its final y.
+  const decoded column = decode_all(
+      gif_decoder, make_gif(1, 11, {0}, {{0, 0, 1, 11, {}, -1, {0, 8, 4, 2, 6, 10, 1, 3, 5, 7, 9}, true}}));
+  ASSERT_EQ(column.results.at(0), S_OK);
+  EXPECT_EQ(column.frames[0].pixels, (std::vector<std::uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
   std::unique_ptr<image_decoder> dec;
   ASSERT_EQ(gif_decoder.open(std::make_shared<const byte_vector>(fixture("gif/basic.gif")), dec), S_OK);

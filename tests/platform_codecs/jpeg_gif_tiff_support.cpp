@@ -44,6 +44,13 @@ out.write(b"%s %d %d\n" % (im.mode.encode(), im.width, im.height))
 out.write(im.tobytes())
 )";
 
+const char* const query_script = R"(
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1])
+print(eval(sys.argv[2]))
+)";
+
 // Runs a program without a shell and returns its standard output.
 std::string capture(const std::vector<std::string>& args, int& status) {
   int fds[2];
@@ -82,6 +89,14 @@ pillow_image pillow_frame(const std::string& path, int frame, const std::string&
   head >> img.mode >> img.width >> img.height;
   img.bytes.assign(out.begin() + static_cast<std::ptrdiff_t>(eol) + 1, out.end());
   return img;
+}
+
+std::string pillow_query(const std::string& path, const std::string& expression) {
+  int status = -1;
+  std::string out = capture({"/usr/bin/python3", "-c", query_script, path, expression}, status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "Pillow failed on " << path;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
 }
 
 std::vector<std::uint16_t> words(const std::vector<std::uint8_t>& bytes) {

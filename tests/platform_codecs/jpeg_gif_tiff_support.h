@@ -39,6 +39,10 @@ struct pillow_image {
 };
 pillow_image pillow_frame(const std::string& path, int frame, const std::string& mode = "");
 
+// What a Python expression over the opened image `im` prints, e.g.
+// "im.tag_v2.get(259)"; the result without the line end.
+std::string pillow_query(const std::string& path, const std::string& expression);
+
 // Little-endian 16-bit samples of a buffer.
 std::vector<std::uint16_t> words(const std::vector<std::uint8_t>& bytes);
 

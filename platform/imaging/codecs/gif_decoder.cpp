@@ -114,23 +114,35 @@ class gif_image final : public image_decoder {
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || map->ColorCount <= 0 || !map->Colors) return WINCODEC_ERR_BADIMAGE;
 
+    // Rows go into the buffer in the order they arrive, growing it as they
+    // come, so a frame that claims far more than its data holds fails early.
+    // Interlaced rows arrive in four passes (0,8,16..; 4,12..; 2,6..; 1,3..)
+    // and are put in place at the end.
+    std::vector<std::uint32_t> order;
     if (desc.Interlace) {
-      // Rows arrive in four passes: 0,8,16..; 4,12..; 2,6..; 1,3..
-      out.pixels.resize(static_cast<std::size_t>(total));
+      order.reserve(height);
       static constexpr std::uint32_t start[] = {0, 4, 2, 1};
       static constexpr std::uint32_t step[] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4; ++pass)
-        for (std::uint32_t y = start[pass]; y < height; y += step[pass])
-          if (DGifGetLine(gif.get(), out.pixels.data() + std::size_t{y} * width,
-                          static_cast<int>(width)) == GIF_ERROR)
-            return WINCODEC_ERR_BADIMAGE;
-    } else {
-      for (std::uint32_t y = 0; y < height; ++y) {
-        grow_to(out.pixels, (std::size_t{y} + 1) * width, static_cast<std::size_t>(total));
-        if (DGifGetLine(gif.get(), out.pixels.data() + std::size_t{y} * width,
-                        static_cast<int>(width)) == GIF_ERROR)
-          return WINCODEC_ERR_BADIMAGE;
-      }
+        for (std::uint32_t y = start[pass]; y < height; y += step[pass]) order.push_back(y);
+    }
+    for (std::uint32_t k = 0; k < height; ++k) {
+      grow_to(out.pixels, (std::size_t{k} + 1) * width, static_cast<std::size_t>(total));
+      if (DGifGetLine(gif.get(), out.pixels.data() + std::size_t{k} * width, static_cast<int>(width)) ==
+          GIF_ERROR)
+        return WINCODEC_ERR_BADIMAGE;
+    }
+    if (desc.Interlace) {
+      std::vector<std::uint8_t> spare(width);
+      auto row = [&](std::uint32_t i) { return out.pixels.data() + std::size_t{i} * width; };
+      for (std::uint32_t k = 0; k < height; ++k)
+        while (order[k] != k) {  // each swap puts one row where it belongs
+          const std::uint32_t to = order[k];
+          std::memcpy(spare.data(), row(to), width);
+          std::memcpy(row(to), row(k), width);
+          std::memcpy(row(k), spare.data(), width);
+          std::swap(order[k], order[to]);
+        }
     }
 
     // A corrupt file may use indices past its colour table; extend the

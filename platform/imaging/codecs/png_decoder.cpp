@@ -200,7 +200,7 @@ HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pi
 
   pixel_buffer frame;
   std::vector<png_bytep> rows;
-  frame.pixels.resize(static_cast<std::size_t>(stride * h.height));
+  allocate_pixels(frame.pixels, static_cast<std::size_t>(stride * h.height));
   rows.resize(h.height);
   for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = frame.pixels.data() + stride * y;
   if (!read_rows(st.png, rows.data()))

@@ -33,6 +33,14 @@ struct pixel_view {
   std::uint32_t palette_size = 0;
 };
 
+// Sizes `bytes` to n zero bytes. Large blocks ask the kernel for huge pages
+// before their first touch: faulting in 4 KiB pages costs more than the
+// pixel work itself on big images.
+void allocate_pixels(std::vector<std::uint8_t>& bytes, std::size_t n);
+
+// A copy of b whose bytes are allocated as above.
+pixel_buffer copy_of(const pixel_buffer& b);
+
 inline pixel_view view_of(const pixel_buffer& b) {
   return pixel_view{b.width,  b.height,  b.format,
                     b.stride, b.pixels.data(), b.palette.data(),

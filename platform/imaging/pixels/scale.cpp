@@ -9,11 +9,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "imaging/pixels/scale_kernel.h"
@@ -76,10 +86,15 @@ void load_row(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float
 
 // Horizontal pass: `in` (4 floats per source pixel) to `out` (4 per output
 // pixel). The weights come repeated 4 times, one per channel, so each tap is
-// a plain vector multiply-add; two accumulators keep neighbouring taps
-// independent.
-void filter_row(const float* __restrict in, const axis_weights& h, const float* __restrict w4,
-                std::uint32_t out_width, float* __restrict out) {
+// a plain vector multiply-add. Every output pixel sums its even taps in one
+// accumulator and its odd taps in another, in tap order, and adds the two at
+// the end: all versions below keep exactly that order, so they give the same
+// bits. They differ in how many pixels are in flight: one pixel's chain of
+// additions is bound by the adder's latency, so the fast ones work on four
+// pixels at a time (their common taps first, then each one's rest).
+#if !defined(__SSE2__)
+void filter_row_plain(const float* __restrict in, const axis_weights& h, const float* __restrict w4,
+                      std::uint32_t out_width, float* __restrict out) {
   for (std::uint32_t x = 0; x < out_width; ++x, out += 4) {
     const float* p = in + std::size_t(h.start[x]) * 4;
     const float* w = w4 + std::size_t(x) * h.taps * 4;
@@ -99,7 +114,142 @@ void filter_row(const float* __restrict in, const axis_weights& h, const float* 
     for (int c = 0; c < 4; ++c) out[c] = a0[c] + a1[c];
   }
 }
+#endif
 
+constexpr std::uint32_t k_group = 4;
+
+#if defined(__SSE2__)
+void filter_row_sse(const float* __restrict in, const axis_weights& h, const float* __restrict w4,
+                    std::uint32_t out_width, float* __restrict out) {
+  const std::size_t wstride = std::size_t(h.taps) * 4;
+  std::uint32_t x = 0;
+  for (; x + k_group <= out_width; x += k_group) {
+    const float* p[k_group];
+    const float* w[k_group];
+    __m128 a0[k_group], a1[k_group];
+    std::uint32_t common = h.count[x];
+    for (std::uint32_t i = 0; i < k_group; ++i) {
+      p[i] = in + std::size_t(h.start[x + i]) * 4;
+      w[i] = w4 + (x + i) * wstride;
+      a0[i] = _mm_setzero_ps();
+      a1[i] = _mm_setzero_ps();
+      common = std::min(common, h.count[x + i]);
+    }
+    common &= ~1u;
+    for (std::uint32_t k = 0; k < common; k += 2) {
+      const std::size_t o = std::size_t(k) * 4;
+      for (std::uint32_t i = 0; i < k_group; ++i) {
+        a0[i] = _mm_add_ps(a0[i], _mm_mul_ps(_mm_loadu_ps(w[i] + o), _mm_loadu_ps(p[i] + o)));
+        a1[i] = _mm_add_ps(a1[i], _mm_mul_ps(_mm_loadu_ps(w[i] + o + 4), _mm_loadu_ps(p[i] + o + 4)));
+      }
+    }
+    for (std::uint32_t i = 0; i < k_group; ++i) {
+      const std::uint32_t n = h.count[x + i];
+      std::uint32_t k = common;
+      for (; k + 2 <= n; k += 2) {
+        const std::size_t o = std::size_t(k) * 4;
+        a0[i] = _mm_add_ps(a0[i], _mm_mul_ps(_mm_loadu_ps(w[i] + o), _mm_loadu_ps(p[i] + o)));
+        a1[i] = _mm_add_ps(a1[i], _mm_mul_ps(_mm_loadu_ps(w[i] + o + 4), _mm_loadu_ps(p[i] + o + 4)));
+      }
+      if (k < n) {
+        const std::size_t o = std::size_t(k) * 4;
+        a0[i] = _mm_add_ps(a0[i], _mm_mul_ps(_mm_loadu_ps(w[i] + o), _mm_loadu_ps(p[i] + o)));
+      }
+      _mm_storeu_ps(out + std::size_t(x + i) * 4, _mm_add_ps(a0[i], a1[i]));
+    }
+  }
+  // The last few pixels one at a time.
+  for (; x < out_width; ++x) {
+    const float* p = in + std::size_t(h.start[x]) * 4;
+    const float* w = w4 + x * wstride;
+    const std::uint32_t n = h.count[x];
+    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps();
+    std::uint32_t k = 0;
+    for (; k + 2 <= n; k += 2, p += 8, w += 8) {
+      a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
+      a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_loadu_ps(w + 4), _mm_loadu_ps(p + 4)));
+    }
+    if (k < n) a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
+    _mm_storeu_ps(out + std::size_t(x) * 4, _mm_add_ps(a0, a1));
+  }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PLATFORM_SCALE_AVX 1
+// AVX holds a pixel's two accumulators in one register: even taps in the low
+// half, odd taps in the high half. No FMA: a fused multiply-add rounds once
+// instead of twice and would change the bits.
+__attribute__((target("avx"))) void filter_row_avx(const float* __restrict in, const axis_weights& h,
+                                                   const float* __restrict w4, std::uint32_t out_width,
+                                                   float* __restrict out) {
+  const std::size_t wstride = std::size_t(h.taps) * 4;
+  std::uint32_t x = 0;
+  for (; x + k_group <= out_width; x += k_group) {
+    const float* p[k_group];
+    const float* w[k_group];
+    __m256 a[k_group];
+    std::uint32_t common = h.count[x];
+    for (std::uint32_t i = 0; i < k_group; ++i) {
+      p[i] = in + std::size_t(h.start[x + i]) * 4;
+      w[i] = w4 + (x + i) * wstride;
+      a[i] = _mm256_setzero_ps();
+      common = std::min(common, h.count[x + i]);
+    }
+    common &= ~1u;
+    for (std::uint32_t k = 0; k < common; k += 2) {
+      const std::size_t o = std::size_t(k) * 4;
+      for (std::uint32_t i = 0; i < k_group; ++i)
+        a[i] = _mm256_add_ps(a[i], _mm256_mul_ps(_mm256_loadu_ps(w[i] + o), _mm256_loadu_ps(p[i] + o)));
+    }
+    for (std::uint32_t i = 0; i < k_group; ++i) {
+      const std::uint32_t n = h.count[x + i];
+      std::uint32_t k = common;
+      for (; k + 2 <= n; k += 2) {
+        const std::size_t o = std::size_t(k) * 4;
+        a[i] = _mm256_add_ps(a[i], _mm256_mul_ps(_mm256_loadu_ps(w[i] + o), _mm256_loadu_ps(p[i] + o)));
+      }
+      __m128 lo = _mm256_castps256_ps128(a[i]);
+      const __m128 hi = _mm256_extractf128_ps(a[i], 1);
+      if (k < n) {
+        const std::size_t o = std::size_t(k) * 4;
+        lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(w[i] + o), _mm_loadu_ps(p[i] + o)));
+      }
+      _mm_storeu_ps(out + std::size_t(x + i) * 4, _mm_add_ps(lo, hi));
+    }
+  }
+  for (; x < out_width; ++x) {
+    const float* p = in + std::size_t(h.start[x]) * 4;
+    const float* w = w4 + x * wstride;
+    const std::uint32_t n = h.count[x];
+    __m256 a = _mm256_setzero_ps();
+    std::uint32_t k = 0;
+    for (; k + 2 <= n; k += 2, p += 8, w += 8) a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_loadu_ps(w), _mm256_loadu_ps(p)));
+    __m128 lo = _mm256_castps256_ps128(a);
+    const __m128 hi = _mm256_extractf128_ps(a, 1);
+    if (k < n) lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
+    _mm_storeu_ps(out + std::size_t(x) * 4, _mm_add_ps(lo, hi));
+  }
+}
+#endif
+
+using filter_fn = void (*)(const float*, const axis_weights&, const float*, std::uint32_t, float*);
+
+filter_fn pick_filter() {
+#if defined(PLATFORM_SCALE_AVX)
+  if (__builtin_cpu_supports("avx")) return filter_row_avx;
+#endif
+#if defined(__SSE2__)
+  return filter_row_sse;
+#else
+  return filter_row_plain;
+#endif
+}
+
+void filter_row(const float* in, const axis_weights& h, const float* w4, std::uint32_t out_width, float* out) {
+  static const filter_fn chosen = pick_filter();
+  chosen(in, h, w4, out_width, out);
+}
 // acc = w * row, or acc += w * row; n is a multiple of k_block.
 void axpy(float* __restrict acc, const float* __restrict row, float w, std::size_t n, bool first) {
   if (first) {
@@ -167,6 +317,23 @@ bool is_scalable(const GUID& f) {
          same_format(f, GUID_WICPixelFormat32bppBGR) || same_format(f, GUID_WICPixelFormat32bppRGB);
 }
 
+// Cores this process may run on (its affinity mask, not the machine's).
+std::uint32_t usable_cores() {
+  static const std::uint32_t cores = [] {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+      const int n = CPU_COUNT(&set);
+      if (n > 0) return std::uint32_t(n);
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? std::uint32_t(n) : 1u;
+  }();
+  return cores;
+}
+
 class scaler {
  public:
   scaler(const pixel_view& src, std::uint32_t width, std::uint32_t height, std::uint8_t* dst,
@@ -179,8 +346,7 @@ class scaler {
         ak_(alpha_of(src.format)),
         h_(detail::make_axis_weights(src.width, width)),
         v_(detail::make_axis_weights(src.height, height)),
-        row_len_(padded(std::size_t(width) * 4)),
-        source_row_(std::size_t(src.width) * 4) {
+        row_len_(padded(std::size_t(width) * 4)) {
     h_weights4_.resize(h_.weights.size() * 4);
     for (std::size_t i = 0; i < h_.weights.size(); ++i) {
       for (int c = 0; c < 4; ++c) h_weights4_[i * 4 + c] = h_.weights[i];
@@ -194,33 +360,112 @@ class scaler {
       while (v_.start[first] + v_.count[first] <= v_.start[o]) ++first;
       open = std::max(open, o - first + 1);
     }
-    if (open <= v_.taps) {
-      push(open);
-    } else {
-      pull();
+    const bool pushing = open <= v_.taps;
+    auto band = [&](std::uint32_t begin, std::uint32_t end) {
+      if (pushing) {
+        push(open, begin, end);
+      } else {
+        pull(begin, end);
+      }
+    };
+    const std::uint32_t threads = thread_count();
+    if (threads <= 1) {
+      band(0, height_);
+      return;
     }
+    // Narrow results: the source rows are filtered in parallel, each once,
+    // into one small buffer; then each output row sums its window from it.
+    const std::uint32_t y0 = v_.start[0];
+    const std::uint32_t y1 = v_.start[height_ - 1] + v_.count[height_ - 1];
+    const std::uint64_t whole = std::uint64_t(y1 - y0) * row_len_ * sizeof(float);
+    if (whole <= k_two_pass_bytes) {
+      std::vector<float> filtered((y1 - y0) * row_len_);
+      run_parallel(threads, y1 - y0, [&](std::uint32_t begin, std::uint32_t end) {
+        std::vector<float> source_row(std::size_t(src_.width) * 4);
+        for (std::uint32_t y = begin; y < end; ++y)
+          filter_source_row(y0 + y, source_row.data(), &filtered[std::size_t(y) * row_len_]);
+      });
+      run_parallel(threads, height_, [&](std::uint32_t begin, std::uint32_t end) {
+        std::vector<float> acc(row_len_, 0.0f);
+        for (std::uint32_t o = begin; o < end; ++o) {
+          const std::uint32_t start = v_.start[o], stop = start + v_.count[o];
+          const float* w = &v_.weights[std::size_t(o) * v_.taps];
+          for (std::uint32_t y = start; y < stop; ++y)
+            axpy(acc.data(), &filtered[std::size_t(y - y0) * row_len_], w[y - start], row_len_, y == start);
+          emit(o, acc.data());
+        }
+      });
+      return;
+    }
+    // Wide results: bands of output rows, each filtering the source rows its
+    // rows read. Neighbouring bands share a window's worth of rows, so only
+    // as many bands as keep that extra work small.
+    const std::uint64_t fair = std::max<std::uint64_t>(1, (y1 - y0) / (4 * std::uint64_t(v_.taps)));
+    run_parallel(std::uint32_t(std::min<std::uint64_t>(threads, fair)), height_, band);
   }
 
  private:
-  void filter_source_row(std::uint32_t y, float* out) {
-    load_row(src_.pixels + std::size_t(y) * src_.stride, src_.width, ak_, source_row_.data());
-    filter_row(source_row_.data(), h_, h_weights4_.data(), width_, out);
+  // Wide results are filtered in bands; narrow ones through a buffer of all
+  // filtered rows no larger than this.
+  static constexpr std::uint64_t k_two_pass_bytes = 2u << 20;
+
+  // Threads worth starting: one per core this process may use, none for
+  // small images.
+  std::uint32_t thread_count() const {
+    constexpr std::uint64_t min_work = 1u << 19;  // source pixels per thread
+    const std::uint64_t work = std::uint64_t(src_.width) * src_.height;
+    const std::uint64_t n = std::min<std::uint64_t>(usable_cores(), work / min_work);
+    return n < 1 ? 1 : std::uint32_t(n);
   }
 
-  void emit(std::uint32_t o, const float* acc) {
+  // Splits [0, count) into `parts` ranges and runs them at once, one on this
+  // thread. Exceptions come back to the caller. Any split gives the same
+  // bits: the ranges never share an output value.
+  template <class F>
+  static void run_parallel(std::uint32_t parts, std::uint32_t count, const F& work) {
+    parts = std::max(1u, std::min(parts, count));
+    std::vector<std::exception_ptr> failed(parts);
+    auto part = [&](std::uint32_t i) {
+      try {
+        work(std::uint32_t(std::uint64_t(count) * i / parts), std::uint32_t(std::uint64_t(count) * (i + 1) / parts));
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> helpers;
+    std::uint32_t started = 1;
+    try {
+      for (; started < parts; ++started) helpers.emplace_back(part, started);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the rest run here.
+    }
+    for (std::uint32_t i = started; i < parts; ++i) part(i);
+    part(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& e : failed)
+      if (e) std::rethrow_exception(e);
+  }
+
+  void filter_source_row(std::uint32_t y, float* source_row, float* out) const {
+    load_row(src_.pixels + std::size_t(y) * src_.stride, src_.width, ak_, source_row);
+    filter_row(source_row, h_, h_weights4_.data(), width_, out);
+  }
+
+  void emit(std::uint32_t o, const float* acc) const {
     store_row(acc, width_, ak_, dst_ + std::size_t(o) * dst_stride_);
   }
 
   // Each output row gathers its window from a ring of filtered rows.
-  void pull() {
+  void pull(std::uint32_t begin, std::uint32_t end_row) const {
     const std::uint32_t ring_rows = v_.taps;
+    std::vector<float> source_row(std::size_t(src_.width) * 4);
     std::vector<float> ring(ring_rows * row_len_, 0.0f);
     std::vector<float> acc(row_len_, 0.0f);
     std::uint32_t next = 0;  // first source row not yet filtered
-    for (std::uint32_t o = 0; o < height_; ++o) {
+    for (std::uint32_t o = begin; o < end_row; ++o) {
       const std::uint32_t start = v_.start[o], end = start + v_.count[o];
       for (next = std::max(next, start); next < end; ++next) {
-        filter_source_row(next, &ring[(next % ring_rows) * row_len_]);
+        filter_source_row(next, source_row.data(), &ring[(next % ring_rows) * row_len_]);
       }
       const float* w = &v_.weights[std::size_t(o) * v_.taps];
       for (std::uint32_t y = start; y < end; ++y) {
@@ -231,19 +476,20 @@ class scaler {
   }
 
   // Each filtered row is added into every open output row that reads it.
-  void push(std::uint32_t open) {
+  void push(std::uint32_t open, std::uint32_t begin, std::uint32_t end_row) const {
+    std::vector<float> source_row(std::size_t(src_.width) * 4);
     std::vector<float> accs(std::size_t(open) * row_len_, 0.0f);
     std::vector<float> filtered(row_len_, 0.0f);
-    std::uint32_t first = 0;  // first output row not yet emitted
-    for (std::uint32_t y = v_.start[0]; first < height_; ++y) {
-      filter_source_row(y, filtered.data());
-      for (std::uint32_t o = first; o < height_ && v_.start[o] <= y; ++o) {
+    std::uint32_t first = begin;  // first output row not yet emitted
+    for (std::uint32_t y = v_.start[begin]; first < end_row; ++y) {
+      filter_source_row(y, source_row.data(), filtered.data());
+      for (std::uint32_t o = first; o < end_row && v_.start[o] <= y; ++o) {
         const std::uint32_t start = v_.start[o];
         if (y >= start + v_.count[o]) continue;
         axpy(&accs[(o % open) * row_len_], filtered.data(), v_.weights[std::size_t(o) * v_.taps + (y - start)],
              row_len_, y == start);
       }
-      while (first < height_ && v_.start[first] + v_.count[first] == y + 1) {
+      while (first < end_row && v_.start[first] + v_.count[first] == y + 1) {
         emit(first, &accs[(first % open) * row_len_]);
         ++first;
       }
@@ -258,7 +504,6 @@ class scaler {
   axis_weights h_, v_;
   std::size_t row_len_;
   std::vector<float> h_weights4_;
-  std::vector<float> source_row_;
 };
 
 }  // namespace

@@ -120,7 +120,7 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info);
 BOOL CloseHandle(HANDLE h);
 BOOL DeleteFileW(LPCWSTR name);
 // Renames from to to in one step. With MOVEFILE_REPLACE_EXISTING an existing
-// regular file (or link) named to is replaced; a folder, a device or a file
+// regular file named to is replaced; a folder, a device, a link or a file
 // marked read-only never is (ERROR_ACCESS_DENIED). Without it an existing to
 // fails with ERROR_ALREADY_EXISTS. Both names must be on one file system.
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;

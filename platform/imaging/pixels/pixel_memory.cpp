@@ -1,0 +1,42 @@
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "imaging/pixels/pixel_buffer.h"
+
+namespace platform::imaging {
+
+namespace {
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+}
+
+void allocate_pixels(std::vector<std::uint8_t>& bytes, std::size_t n) {
+  if (n >= 2 * huge_page && bytes.capacity() < n) {
+    bytes.clear();
+    bytes.shrink_to_fit();
+    bytes.reserve(n);
+    // Only whole huge pages inside the block; the advice is a hint and its
+    // failure changes nothing but speed.
+    const auto first = (reinterpret_cast<std::uintptr_t>(bytes.data()) + huge_page - 1) & ~(huge_page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(bytes.data()) + n) & ~(huge_page - 1);
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+  bytes.assign(n, 0);
+}
+
+pixel_buffer copy_of(const pixel_buffer& b) {
+  pixel_buffer copy;
+  copy.width = b.width;
+  copy.height = b.height;
+  copy.format = b.format;
+  copy.stride = b.stride;
+  copy.palette = b.palette;
+  copy.dpi_x = b.dpi_x;
+  copy.dpi_y = b.dpi_y;
+  allocate_pixels(copy.pixels, b.pixels.size());
+  if (!b.pixels.empty()) std::memcpy(copy.pixels.data(), b.pixels.data(), b.pixels.size());
+  return copy;
+}
+
+}  // namespace platform::imaging

@@ -2,6 +2,8 @@
 """Builds the same seven-size icon with tavrenso, ImageMagick and Pillow, and
 splits ImageMagick's icon with tavrenso and icotool. Prints the median wall
 time and peak memory of each, and the ratios, all measured in this one run.
+The tools take turns run by run, so a busy moment on the machine falls on all
+of them alike. The builds are also timed on two cores (taskset -c 0,1).
 
 usage: bench/icon_bench.py [--tavrenso PATH] [--runs N] [--workdir DIR]
 """
@@ -50,15 +52,19 @@ def measure(cmd, cwd):
     return elapsed, peak
 
 
-def median_of(cmd, cwd, runs, before=None):
-    times, peaks = [], []
+def medians_of(cases, cwd, runs):
+    """Runs every case once per round, `runs` rounds. Gives per case label
+    the median time and the largest peak."""
+    times = {label: [] for label, _, _ in cases}
+    peaks = {label: [] for label, _, _ in cases}
     for _ in range(runs):
-        if before:
-            before()
-        t, m = measure(cmd, cwd)
-        times.append(t)
-        peaks.append(m)
-    return statistics.median(times), max(peaks)
+        for label, cmd, before in cases:
+            if before:
+                before()
+            t, m = measure(cmd, cwd)
+            times[label].append(t)
+            peaks[label].append(m)
+    return [(label, statistics.median(times[label]), max(peaks[label])) for label, _, _ in cases]
 
 
 def main():
@@ -88,47 +94,46 @@ def main():
         shutil.rmtree(split_dir, ignore_errors=True)
         os.makedirs(split_dir)
 
-    rows = []
-    cases = [
-        ("build", "tavrenso /t:icon", [tav, "/t:icon", "/i:big.png", m_switch, r_switch, "/o:tav.ico"], None),
-        ("build", "tavrenso /t:icon2", [tav, "/t:icon2", "/i:big.png", m_switch, r_switch, "/o:tav2.ico"], None),
-        ("build", "ImageMagick convert", ["/usr/bin/convert", "big.png", "-define",
-                                          "icon:auto-resize=" + ",".join(map(str, SIZES)), "im.ico"], None),
-        ("build", "Pillow", ["/usr/bin/python3", "-c", pil_code], None),
+    two_cores = ["/usr/bin/taskset", "-c", "0,1"]
+    tav_build = [tav, "/t:icon", "/i:big.png", m_switch, r_switch, "/o:tav.ico"]
+    im_build = ["/usr/bin/convert", "big.png", "-define", "icon:auto-resize=" + ",".join(map(str, SIZES)), "im.ico"]
+    builds = [
+        ("tavrenso /t:icon", tav_build, None),
+        ("tavrenso /t:icon2", [tav, "/t:icon2", "/i:big.png", m_switch, r_switch, "/o:tav2.ico"], None),
+        ("ImageMagick convert", im_build, None),
+        ("Pillow", ["/usr/bin/python3", "-c", pil_code], None),
+        ("tavrenso /t:icon, 2 cores", two_cores + tav_build, None),
+        ("ImageMagick, 2 cores", two_cores + im_build, None),
+        ("tavrenso (banner)", [tav], None),
     ]
-    for kind, name, cmd, before in cases:
-        t, m = median_of(cmd, work, args.runs, before)
-        rows.append((kind, name, t, m))
+    rows = medians_of(builds, work, args.runs)
     # ImageMagick's icon: one PNG entry (256) and six bitmap entries.
-    split_cases = [
-        ("split", "tavrenso /s", [tav, "/i:im.ico", "/s:split"]),
-        ("split", "icotool -x", ["/usr/bin/icotool", "-x", "-o", "split", "im.ico"]),
+    splits = [
+        ("tavrenso /s", [tav, "/i:im.ico", "/s:split"], fresh_split_dir),
+        ("icotool -x", ["/usr/bin/icotool", "-x", "-o", "split", "im.ico"], fresh_split_dir),
     ]
-    for kind, name, cmd in split_cases:
-        t, m = median_of(cmd, work, args.runs, fresh_split_dir)
-        rows.append((kind, name, t, m))
-    base_t, base_m = median_of([tav], work, args.runs)
+    rows += medians_of(splits, work, args.runs)
 
-    print("cores: %d, runs per tool: %d, source: 2048x2048 RGBA PNG, sizes: %s"
+    print("cores: %d, runs per tool: %d (tools take turns), source: 2048x2048 RGBA PNG, sizes: %s"
           % (os.cpu_count(), args.runs, ",".join(map(str, SIZES))))
-    print("%-6s %-22s %12s %14s" % ("kind", "tool", "median ms", "peak MiB"))
-    for kind, name, t, m in rows:
-        print("%-6s %-22s %12.1f %14.1f" % (kind, name, t * 1000, m / 1024))
-    print("%-6s %-22s %12.1f %14.1f" % ("base", "tavrenso (banner)", base_t * 1000, base_m / 1024))
-    by = {name: (t, m) for _, name, t, m in rows}
+    print("%-26s %12s %14s" % ("tool", "median ms", "peak MiB"))
+    for label, t, m in rows:
+        print("%-26s %12.1f %14.1f" % (label, t * 1000, m / 1024))
+    by = {label: (t, m) for label, t, m in rows}
     im_t = by["ImageMagick convert"][0]
     print()
     for name in ("tavrenso /t:icon", "tavrenso /t:icon2", "Pillow"):
-        print("time %-18s / ImageMagick = %.3f" % (name, by[name][0] / im_t))
+        print("time %-26s / ImageMagick = %.3f" % (name, by[name][0] / im_t))
+    print("time %-26s / ImageMagick = %.3f (both on 2 cores)"
+          % ("tavrenso /t:icon, 2 cores", by["tavrenso /t:icon, 2 cores"][0] / by["ImageMagick, 2 cores"][0]))
     print("time tavrenso /s / icotool -x = %.3f" % (by["tavrenso /s"][0] / by["icotool -x"][0]))
     # Memory budget: the seven images the command line holds at full size
     # (/m makes six copies of the 2048x2048 source before /r shrinks them),
     # one more, and the process's baseline.
     image_mib = 2048 * 2048 * 4 / 1048576
-    budget = 8 * image_mib + base_m / 1024
+    budget = 8 * image_mib + by["tavrenso (banner)"][1] / 1024
     for name in ("tavrenso /t:icon", "tavrenso /t:icon2"):
         print("peak %-18s = %.1f MiB of a %.1f MiB budget" % (name, by[name][1] / 1024, budget))
-
 
 if __name__ == "__main__":
     main()

@@ -22,7 +22,11 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j"$jobs"
 
 echo "== unit tests under ASan/UBSan"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# Not here: a test that caps the address space (RLIMIT_AS) to provoke an
+# allocation failure; ASan's shadow memory needs far more address space than
+# the cap, and its allocator aborts instead of failing. The normal build runs it.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^WicBitmap\.OutOfMemoryIsACodeNotACrash$'
+
 
 # Seeds: the fixtures of each format, and the regression files for all.
 work="$(mktemp -d /tmp/tavrenso-fuzz.XXXXXX)"
@@ -33,7 +37,7 @@ seed() {  # seed <fuzzer> <find arguments...>
   find "$data/codecs" -type f "${@:2}" -print0 | while IFS= read -r -d '' f; do
     cp "$f" "$dir/$(echo "${f#"$data"/}" | tr '/' '_')"
   done
-  find "$data/codecs/regress" -type f -print0 2>/dev/null | while IFS= read -r -d '' f; do
+  find "$data/codecs/regress" -type f ! -name '*.md' -print0 2>/dev/null | while IFS= read -r -d '' f; do
     cp "$f" "$dir/regress_$(basename "$f")"
   done
 }
@@ -52,9 +56,9 @@ fuzzers=(fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder f
 echo "== fuzzing, ${seconds}s each, $jobs at a time"
 run_fuzzer() {
   local name="$1" rc=0
-  # The limits leave room for the largest frame a decoder accepts (2 GiB).
-  "$build/fuzz/$name" "$work/$name" -max_total_time="$seconds" -timeout=60 \
-    -rss_limit_mb=3072 -malloc_limit_mb=2112 -print_final_stats=1 \
+  # libFuzzer's default memory limits (2 GiB) hold: the harnesses' build of
+  # the codecs caps a frame at 64 MiB.
+  "$build/fuzz/$name" "$work/$name" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
     -artifact_prefix="$findings/$name-" >"$work/$name.log" 2>&1 || rc=$?
   echo "$rc" >"$work/$name.rc"
 }

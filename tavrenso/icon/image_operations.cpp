@@ -32,9 +32,10 @@ void for_each_request(const std::wstring& value, const wchar_t* pattern, Handle 
   for (match_iterator it(value.begin(), value.end(), expression), end; it != end; ++it) handle(*it);
 }
 
-// Appending count images must leave a list that an icon can hold.
+// Appending count images must leave a list that an icon can hold. A count
+// of 0 appends nothing and so cannot pass the limit.
 void check_room(const image_list& list, std::uint32_t count) {
-  check_icon_image_count(std::uint64_t{list.count()} + count);
+  if (count != 0) check_icon_image_count(std::uint64_t{list.count()} + count);
 }
 
 }  // namespace

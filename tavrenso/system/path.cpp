@@ -51,8 +51,9 @@ void basic_path<String, Traits>::_Make() {
 template <class String, class Traits>
 bool basic_path<String, Traits>::_Validate(size_type& root_end) const {
   if (text_.empty()) return false;
-  // Compiled anew each time: paths are few and short.
-  const platform::wregex pattern(Traits::pattern());
+  // Compiled once: a program run makes many paths, and compiling costs far
+  // more than matching.
+  static const platform::wregex pattern(Traits::pattern());
   platform::wsmatch match;
   if (!boost::regex_match(text_, match, pattern)) return false;
   if (match[1].matched && match[2].matched)

@@ -107,6 +107,16 @@ TEST_F(ImageOperations, CountsPastTheIconLimitStopAfterTheirLine) {
   EXPECT_EQ(list_.count(), 1u);
   tavrenso::copy_images(out_, L"[0]<65534>", list_);
   EXPECT_EQ(list_.count(), 65535u);
+
+  // /i alone can load more; a count of 0 still appends nothing and succeeds.
+  tavrenso::_win::WICBitmap extra(&factory_);
+  list_.insert(list_.end(), extra);
+  out_.str(L"");
+  tavrenso::copy_images(out_, L"[0]<0>", list_);
+  tavrenso::load_copies(out_, L"missing.png<0>", list_);
+  EXPECT_EQ(out_.str(), L"  copy image 0 x 0\n  load 0 copies of 'missing.png'\n");
+  EXPECT_THROW(tavrenso::copy_images(out_, L"[0]<1>", list_), tavrenso::win_os_error);
+  EXPECT_EQ(list_.count(), 65536u);
 }
 
 TEST_F(ImageOperations, LoadCopies) {

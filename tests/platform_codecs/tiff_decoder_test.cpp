@@ -48,6 +48,7 @@ const tiff_case tiff_cases[] = {
     {"tiff/rgb8_tiled.tif", 0, &GUID_WICPixelFormat24bppBGR, compare::rgba, "", 0},
     {"tiff/rgb8_jpeg.tif", 0, &GUID_WICPixelFormat24bppBGR, compare::rgba, "", 2},
     {"tiff/ycbcr_jpeg.tif", 0, &GUID_WICPixelFormat32bppRGBA, compare::raw, "RGBA", 2},
+    {"tiff/ycbcr_jpeg_strips.tif", 0, &GUID_WICPixelFormat32bppRGBA, compare::raw, "RGBA", 2},
     {"tiff/rgba8.tif", 0, &GUID_WICPixelFormat32bppBGRA, compare::rgba, "", 0},
     {"tiff/graya8.tif", 0, &GUID_WICPixelFormat32bppBGRA, compare::rgba, "", 0},
     {"tiff/rgba8_assoc.tif", 0, &GUID_WICPixelFormat32bppPBGRA, compare::premul, "RGBa", 1},

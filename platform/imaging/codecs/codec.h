@@ -64,8 +64,14 @@ extern const encoder_registration png_encoder;
 extern const encoder_registration jpeg_encoder;
 extern const encoder_registration tiff_encoder;
 
-// Limits every decoder checks before allocating what a header claims.
+// Limits every decoder checks before allocating what a header claims. The
+// fuzzers' own build of the library lowers the frame limit, so every input
+// stays quick (fuzz/CMakeLists.txt).
 constexpr std::uint32_t max_dimension = 1u << 16;            // pixels per side
+#ifdef TAVRENSO_FUZZ_MAX_FRAME_BYTES
+constexpr std::uint64_t max_frame_bytes = TAVRENSO_FUZZ_MAX_FRAME_BYTES;
+#else
 constexpr std::uint64_t max_frame_bytes = 1ull << 31;        // decoded bytes per frame
+#endif
 
 }  // namespace platform::imaging

@@ -430,13 +430,22 @@ class tiff_image final : public image_decoder {
     }
   }
 
-  // libtiff's RGBA reader for everything else (YCbCr, Lab, JPEG, odd depths).
+  // libtiff's RGBA reader for everything else (YCbCr, Lab, JPEG, odd depths),
+  // a strip or a row of tiles at a time so the buffer grows with the data.
   HRESULT read_rgba(std::uint32_t width, std::uint32_t height, pixel_buffer& out) {
     TIFF* tif = tif_.get();
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-    const std::uint64_t total = std::uint64_t{width} * height * 4;
+    const std::size_t stride = std::size_t{width} * 4;
+    const std::uint64_t total = std::uint64_t{stride} * height;
     if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
+    std::uint32_t band = 0;
+    if (TIFFIsTiled(tif))
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    else
+      TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<std::uint32_t>(band, 1, height);
+
     TIFFRGBAImage img;
     std::memset(&img, 0, sizeof img);
     file_.errors = 0;
@@ -445,11 +454,14 @@ class tiff_image final : public image_decoder {
     const bool alpha = img.alpha != 0;
     HRESULT hr = S_OK;
     try {
-      out.pixels.resize(static_cast<std::size_t>(total));
-      // The raster is 0xAABBGGRR words: R, G, B, A bytes on this little-endian host.
-      if (!TIFFRGBAImageGet(&img, reinterpret_cast<std::uint32_t*>(out.pixels.data()), width, height) ||
-          file_.errors)
-        hr = WINCODEC_ERR_BADIMAGE;
+      for (std::uint32_t y0 = 0; y0 < height && SUCCEEDED(hr); y0 += band) {
+        const std::uint32_t rows = std::min(band, height - y0);
+        grow_to(out.pixels, stride * (y0 + rows), static_cast<std::size_t>(total));
+        img.row_offset = static_cast<int>(y0);
+        // The raster is 0xAABBGGRR words: R, G, B, A bytes on this little-endian host.
+        auto* raster = reinterpret_cast<std::uint32_t*>(out.pixels.data() + stride * y0);
+        if (!TIFFRGBAImageGet(&img, raster, width, rows) || file_.errors) hr = WINCODEC_ERR_BADIMAGE;
+      }
     } catch (const std::bad_alloc&) {
       hr = E_OUTOFMEMORY;
     }
@@ -457,7 +469,7 @@ class tiff_image final : public image_decoder {
     if (FAILED(hr)) return hr;
     // The reader premultiplies unassociated alpha.
     out.format = alpha ? GUID_WICPixelFormat32bppPRGBA : GUID_WICPixelFormat32bppRGBA;
-    out.stride = std::size_t{width} * 4;
+    out.stride = stride;
     return S_OK;
   }
 

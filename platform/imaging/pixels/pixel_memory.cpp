@@ -9,18 +9,27 @@ namespace platform::imaging {
 
 namespace {
 constexpr std::size_t huge_page = std::size_t{2} << 20;
-}
+constexpr std::size_t small_page = 4096;
+// MADV_POPULATE_WRITE (Linux 5.14); older kernels refuse it harmlessly.
+#if defined(MADV_POPULATE_WRITE)
+constexpr int populate_write = MADV_POPULATE_WRITE;
+#else
+constexpr int populate_write = 23;
+#endif
+}  // namespace
 
 void allocate_pixels(std::vector<std::uint8_t>& bytes, std::size_t n) {
   if (n >= 2 * huge_page && bytes.capacity() < n) {
     bytes.clear();
     bytes.shrink_to_fit();
     bytes.reserve(n);
-    // Only whole huge pages inside the block; the advice is a hint and its
-    // failure changes nothing but speed.
-    const auto first = (reinterpret_cast<std::uintptr_t>(bytes.data()) + huge_page - 1) & ~(huge_page - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(bytes.data()) + n) & ~(huge_page - 1);
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // The pages holding the block: huge pages where whole ones fit, then
+    // all of them faulted in by one call rather than one trap per page.
+    // Both are hints; failing changes nothing but speed.
+    const auto first = reinterpret_cast<std::uintptr_t>(bytes.data()) & ~(small_page - 1);
+    const auto last = (reinterpret_cast<std::uintptr_t>(bytes.data()) + n + small_page - 1) & ~(small_page - 1);
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    madvise(reinterpret_cast<void*>(first), last - first, populate_write);
   }
   bytes.assign(n, 0);
 }

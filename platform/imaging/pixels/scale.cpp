@@ -8,10 +8,12 @@
 #include "imaging/pixels/scale.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #endif
 
 #include "imaging/pixels/scale_kernel.h"
+#include "imaging/pixels/worker_pool.h"
 
 namespace platform::imaging {
 
@@ -42,7 +45,46 @@ inline std::size_t padded(std::size_t n) { return (n + k_block - 1) / k_block * 
 
 // One source row to premultiplied floats, 4 per pixel: colour * alpha / 255.
 // The product is formed in integers first, so both paths give the same bits.
-void load_row(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float* out) {
+void load_row_tail(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float* out, std::uint32_t x);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PLATFORM_LOAD_AVX2 1
+// The same integers and the same multiplications, eight pixels at a time.
+__attribute__((target("avx2"))) void load_row_avx2(const std::uint8_t* src, std::uint32_t width, alpha_kind ak,
+                                                   float* out) {
+  const bool straight = ak == alpha_kind::straight;
+  const __m256 scale = straight ? _mm256_setr_ps(1.0f / 255.0f, 1.0f / 255.0f, 1.0f / 255.0f, 1.0f, 1.0f / 255.0f,
+                                                 1.0f / 255.0f, 1.0f / 255.0f, 1.0f)
+                                : _mm256_set1_ps(1.0f);
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i one = _mm256_set1_epi16(1);
+  const std::uint8_t* in = src;
+  std::uint32_t x = 0;
+  for (; x + 8 <= width; x += 8, in += 32, out += 32) {
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    if (ak == alpha_kind::none) b = _mm256_or_si256(b, opaque);
+    __m256i lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b));       // pixels 0-3
+    __m256i hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1));  // pixels 4-7
+    if (straight) {
+      // Colour times its pixel's alpha, alpha times 1; at most 65025.
+      const __m256i alo = _mm256_blend_epi16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(lo, 0xFF), 0xFF), one, 0x88);
+      const __m256i ahi = _mm256_blend_epi16(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(hi, 0xFF), 0xFF), one, 0x88);
+      lo = _mm256_mullo_epi16(lo, alo);
+      hi = _mm256_mullo_epi16(hi, ahi);
+    }
+    _mm256_storeu_ps(out, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(lo))), scale));
+    _mm256_storeu_ps(out + 8,
+                     _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(lo, 1))), scale));
+    _mm256_storeu_ps(out + 16,
+                     _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(hi))), scale));
+    _mm256_storeu_ps(out + 24,
+                     _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(hi, 1))), scale));
+  }
+  load_row_tail(in, width, ak, out, x);
+}
+#endif
+
+void load_row_base(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float* out) {
   std::uint32_t x = 0;
 #if defined(__SSE2__)
   // Baseline on x86-64; spelled out because byte-to-float widening is where
@@ -73,6 +115,11 @@ void load_row(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float
     _mm_storeu_ps(out + 12, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero)), scale));
   }
 #endif
+  load_row_tail(src, width, ak, out, x);
+}
+
+// Pixels x to width - 1, one at a time; src and out point at pixel x.
+void load_row_tail(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float* out, std::uint32_t x) {
   for (; x < width; ++x, src += 4, out += 4) {
     const std::uint32_t a = ak == alpha_kind::none ? 255u : src[3];
     if (ak == alpha_kind::straight) {
@@ -82,6 +129,20 @@ void load_row(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float
     }
     out[3] = float(a);
   }
+}
+
+using load_fn = void (*)(const std::uint8_t*, std::uint32_t, alpha_kind, float*);
+
+load_fn pick_load() {
+#if defined(PLATFORM_LOAD_AVX2)
+  if (__builtin_cpu_supports("avx2")) return load_row_avx2;
+#endif
+  return load_row_base;
+}
+
+void load_row(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float* out) {
+  static const load_fn chosen = pick_load();
+  chosen(src, width, ak, out);
 }
 
 // Horizontal pass: `in` (4 floats per source pixel) to `out` (4 per output
@@ -317,21 +378,18 @@ bool is_scalable(const GUID& f) {
          same_format(f, GUID_WICPixelFormat32bppBGR) || same_format(f, GUID_WICPixelFormat32bppRGB);
 }
 
-// Cores this process may run on (its affinity mask, not the machine's).
+// Cores this thread may run on now (its affinity mask, not the machine's).
 std::uint32_t usable_cores() {
-  static const std::uint32_t cores = [] {
 #if defined(__linux__)
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-      const int n = CPU_COUNT(&set);
-      if (n > 0) return std::uint32_t(n);
-    }
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return std::uint32_t(n);
+  }
 #endif
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? std::uint32_t(n) : 1u;
-  }();
-  return cores;
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? std::uint32_t(n) : 1u;
 }
 
 class scaler {
@@ -375,17 +433,32 @@ class scaler {
     }
     // Narrow results: the source rows are filtered in parallel, each once,
     // into one small buffer; then each output row sums its window from it.
-    const std::uint32_t y0 = v_.start[0];
-    const std::uint32_t y1 = v_.start[height_ - 1] + v_.count[height_ - 1];
+    std::uint32_t y0 = v_.start[0], y1 = 0;
+    for (std::uint32_t o = 0; o < height_; ++o) {
+      y0 = std::min(y0, v_.start[o]);
+      y1 = std::max(y1, v_.start[o] + v_.count[o]);
+    }
     const std::uint64_t whole = std::uint64_t(y1 - y0) * row_len_ * sizeof(float);
     if (whole <= k_two_pass_bytes) {
-      std::vector<float> filtered((y1 - y0) * row_len_);
-      run_parallel(threads, y1 - y0, [&](std::uint32_t begin, std::uint32_t end) {
+      // Kept by the calling thread from one image to the next, and never
+      // cleared: fresh memory costs a page fault per 4 KiB, and these are
+      // taken by the threads that fill the rows, side by side.
+      thread_local std::unique_ptr<float[]> scratch;
+      thread_local std::size_t scratch_size = 0;
+      const std::size_t needed = std::size_t(y1 - y0) * row_len_;
+      if (scratch_size < needed) {
+        scratch.reset();
+        scratch_size = 0;
+        scratch.reset(new float[needed]);
+        scratch_size = needed;
+      }
+      float* const filtered = scratch.get();
+      run_parallel(threads, threads * 4, y1 - y0, [&](std::uint32_t begin, std::uint32_t end) {
         std::vector<float> source_row(std::size_t(src_.width) * 4);
         for (std::uint32_t y = begin; y < end; ++y)
           filter_source_row(y0 + y, source_row.data(), &filtered[std::size_t(y) * row_len_]);
       });
-      run_parallel(threads, height_, [&](std::uint32_t begin, std::uint32_t end) {
+      run_parallel(threads, threads * 4, height_, [&](std::uint32_t begin, std::uint32_t end) {
         std::vector<float> acc(row_len_, 0.0f);
         for (std::uint32_t o = begin; o < end; ++o) {
           const std::uint32_t start = v_.start[o], stop = start + v_.count[o];
@@ -401,7 +474,8 @@ class scaler {
     // rows read. Neighbouring bands share a window's worth of rows, so only
     // as many bands as keep that extra work small.
     const std::uint64_t fair = std::max<std::uint64_t>(1, (y1 - y0) / (4 * std::uint64_t(v_.taps)));
-    run_parallel(std::uint32_t(std::min<std::uint64_t>(threads, fair)), height_, band);
+    const std::uint32_t bands = std::uint32_t(std::min<std::uint64_t>(threads * 2, fair));
+    run_parallel(std::min(threads, bands), bands, height_, band);
   }
 
  private:
@@ -409,7 +483,7 @@ class scaler {
   // filtered rows no larger than this.
   static constexpr std::uint64_t k_two_pass_bytes = 2u << 20;
 
-  // Threads worth starting: one per core this process may use, none for
+  // Threads worth using: one per core this process may run on, none for
   // small images.
   std::uint32_t thread_count() const {
     constexpr std::uint64_t min_work = 1u << 19;  // source pixels per thread
@@ -418,32 +492,29 @@ class scaler {
     return n < 1 ? 1 : std::uint32_t(n);
   }
 
-  // Splits [0, count) into `parts` ranges and runs them at once, one on this
-  // thread. Exceptions come back to the caller. Any split gives the same
-  // bits: the ranges never share an output value.
+  // Splits [0, count) into `parts` ranges and runs them on `threads`
+  // threads, this one included; each thread takes the next range when it is
+  // done with one, so a thread the system holds back delays little.
+  // Exceptions come back to the caller. Any split gives the same bits: the
+  // ranges never share an output value.
   template <class F>
-  static void run_parallel(std::uint32_t parts, std::uint32_t count, const F& work) {
+  static void run_parallel(std::uint32_t threads, std::uint32_t parts, std::uint32_t count, const F& work) {
     parts = std::max(1u, std::min(parts, count));
-    std::vector<std::exception_ptr> failed(parts);
-    auto part = [&](std::uint32_t i) {
+    threads = std::max(1u, std::min(threads, parts));
+    std::atomic<std::uint32_t> next{0};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    detail::run_on_helpers(threads - 1, [&] {
       try {
-        work(std::uint32_t(std::uint64_t(count) * i / parts), std::uint32_t(std::uint64_t(count) * (i + 1) / parts));
+        for (std::uint32_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+          work(std::uint32_t(std::uint64_t(count) * i / parts), std::uint32_t(std::uint64_t(count) * (i + 1) / parts));
       } catch (...) {
-        failed[i] = std::current_exception();
+        next.store(parts, std::memory_order_relaxed);  // the others stop after their range
+        std::lock_guard<std::mutex> hold(failure_mutex);
+        if (!failure) failure = std::current_exception();
       }
-    };
-    std::vector<std::thread> helpers;
-    std::uint32_t started = 1;
-    try {
-      for (; started < parts; ++started) helpers.emplace_back(part, started);
-    } catch (const std::system_error&) {
-      // No more threads to be had: the rest run here.
-    }
-    for (std::uint32_t i = started; i < parts; ++i) part(i);
-    part(0);
-    for (std::thread& t : helpers) t.join();
-    for (const std::exception_ptr& e : failed)
-      if (e) std::rethrow_exception(e);
+    });
+    if (failure) std::rethrow_exception(failure);
   }
 
   void filter_source_row(std::uint32_t y, float* source_row, float* out) const {

@@ -202,6 +202,8 @@ def make_tiff():
     convert(smooth_rgb(21, 13), t("rgb8_jpeg.tif"), "-compress", "JPEG", "-quality", "90")
     convert(smooth_rgb(21, 13), t("ycbcr_jpeg.tif"), "-compress", "JPEG", "-quality", "90",
             "-colorspace", "YCbCr")
+    convert(smooth_rgb(21, 37), t("ycbcr_jpeg_strips.tif"), "-compress", "JPEG", "-quality", "90",
+            "-colorspace", "YCbCr", "-define", "tiff:rows-per-strip=16")
     rgba.save(t("rgba8.tif"))
     convert(rgba, t("rgba8_assoc.tif"), "-define", "tiff:alpha=associated")
     rgba.convert("LA").save(t("graya8.tif"))

@@ -5,7 +5,10 @@ time and peak memory of each, and the ratios, all measured in this one run.
 The tools take turns run by run, so a busy moment on the machine falls on all
 of them alike. The builds are also timed on two cores (taskset -c 0,1).
 
-usage: bench/icon_bench.py [--tavrenso PATH] [--runs N] [--workdir DIR]
+usage: bench/icon_bench.py [--tavrenso PATH] [--runs N] [--workdir DIR] [--only split]
+
+--only split times the two split rows alone (ImageMagick still builds the icon
+to split, once, untimed).
 """
 import argparse
 import os
@@ -73,6 +76,7 @@ def main():
     ap.add_argument("--tavrenso", default=os.path.join(root, "build", "tavrenso", "tavrenso"))
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--workdir")
+    ap.add_argument("--only", choices=["split"])
     args = ap.parse_args()
     tav = os.path.abspath(args.tavrenso)
     if not os.access(tav, os.X_OK):
@@ -106,7 +110,12 @@ def main():
         ("ImageMagick, 2 cores", two_cores + im_build, None),
         ("tavrenso (banner)", [tav], None),
     ]
-    rows = medians_of(builds, work, args.runs)
+    if args.only == "split":
+        rows = []
+        if not os.path.exists(os.path.join(work, "im.ico")):
+            measure(im_build, work)
+    else:
+        rows = medians_of(builds, work, args.runs)
     # ImageMagick's icon: one PNG entry (256) and six bitmap entries.
     splits = [
         ("tavrenso /s", [tav, "/i:im.ico", "/s:split"], fresh_split_dir),
@@ -120,6 +129,10 @@ def main():
     for label, t, m in rows:
         print("%-26s %12.1f %14.1f" % (label, t * 1000, m / 1024))
     by = {label: (t, m) for label, t, m in rows}
+    if args.only == "split":
+        print()
+        print("time tavrenso /s / icotool -x = %.3f" % (by["tavrenso /s"][0] / by["icotool -x"][0]))
+        return
     im_t = by["ImageMagick convert"][0]
     print()
     for name in ("tavrenso /t:icon", "tavrenso /t:icon2", "Pillow"):

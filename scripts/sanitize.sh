@@ -22,10 +22,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j"$jobs"
 
 echo "== unit tests under ASan/UBSan"
-# Not here: a test that caps the address space (RLIMIT_AS) to provoke an
-# allocation failure; ASan's shadow memory needs far more address space than
-# the cap, and its allocator aborts instead of failing. The normal build runs it.
-ctest --test-dir "$build" --output-on-failure -j"$jobs" -E '^WicBitmap\.OutOfMemoryIsACodeNotACrash$'
+ctest --test-dir "$build" --output-on-failure -j"$jobs"
 
 
 # Seeds: the fixtures of each format, and the regression files for all.

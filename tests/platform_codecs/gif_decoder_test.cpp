@@ -8,7 +8,7 @@ using namespace platform::imaging;
 using namespace jgt_test;
 
 // ---- a small GIF writer for hand-made cases
-struct gif_frame_spec {
+struct gif_frame_layout {
   std::uint16_t x = 0, y = 0, width = 0, height = 0;
   std::vector<std::uint32_t> local;  // 0xRRGGBB, empty = use the global table
   int transparent = -1;
@@ -54,7 +54,7 @@ void put_pixels(byte_vector& b, const std::vector<std::uint8_t>& indices) {
 }
 
 byte_vector make_gif(std::uint16_t w, std::uint16_t h, const std::vector<std::uint32_t>& global,
-                     const std::vector<gif_frame_spec>& frames) {
+                     const std::vector<gif_frame_layout>& frames) {
   byte_vector b{'G', 'I', 'F', '8', '9', 'a'};
   put16(b, w);
   put16(b, h);

@@ -1,6 +1,8 @@
 // Damaged and hostile files: each must fail with a result code (or decode
 // with clipping where stated), never crash, over-read or allocate what a
 // header merely claims.
+#include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <functional>
@@ -231,6 +233,83 @@ TEST(HostileFile, ClippedRunFillsOnlyItsRow) {
     EXPECT_EQ(f.pixels[2 * f.stride + x], 1);
     EXPECT_EQ(f.pixels[1 * f.stride + x], 9);
   }
+}
+
+// Sanitizers that reserve their shadow memory up front cannot run under an
+// address-space cap.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CODEC_TEST_SHADOW_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define CODEC_TEST_SHADOW_SANITIZER 1
+#endif
+#endif
+#ifndef CODEC_TEST_SHADOW_SANITIZER
+#define CODEC_TEST_SHADOW_SANITIZER 0
+#endif
+
+// A bottom-up RLE8 or RLE4 bitmap with a two-colour palette and `stream` as its pixels.
+byte_vector rle_bmp(std::uint32_t compression, std::uint32_t w, std::uint32_t h, const byte_vector& stream) {
+  constexpr std::size_t bits_at = 14 + 40 + 2 * 4;
+  byte_vector b(bits_at + stream.size(), 0);
+  b[0] = 'B', b[1] = 'M';
+  put32(b, 2, static_cast<std::uint32_t>(bits_at + stream.size()));
+  put32(b, 10, bits_at);
+  put32(b, 14, 40);
+  put32(b, 18, w);
+  put32(b, 22, h);
+  put16(b, 26, 1);
+  put16(b, 28, compression == 1 ? 8 : 4);
+  put32(b, 30, compression);
+  put32(b, 34, static_cast<std::uint32_t>(stream.size()));
+  put32(b, 46, 2);
+  put32(b, 58, 0x00FFFFFF);
+  std::copy(stream.begin(), stream.end(), b.begin() + bits_at);
+  return b;
+}
+
+// Runs in a child with the address space capped far below the frame the file
+// claims: an early allocation of that frame shows as E_OUTOFMEMORY.
+void decode_capped(const byte_vector& file, HRESULT expected) {
+#if !CODEC_TEST_SHADOW_SANITIZER
+  rlimit limit{512ull << 20, 512ull << 20};
+  ::setrlimit(RLIMIT_AS, &limit);
+#endif
+  std::unique_ptr<image_decoder> dec;
+  pixel_buffer f;
+  const bool ok = bmp_decoder.open(std::make_shared<const byte_vector>(file), dec) == S_OK &&
+                  dec->decode_frame(0, f) == expected && f.pixels.empty();
+  ::_exit(ok ? 0 : 1);
+}
+
+// A short RLE stream claiming a huge image fails before the frame is allocated.
+TEST(HostileFile, CutRleStreamFailsBeforeAllocatingTheClaimedFrame) {
+  constexpr std::uint32_t rle8 = 1, rle4 = 2, w = 63000, h = 28000;  // 1.76 GB at 8 bits
+  const struct {
+    const char* name;
+    std::uint32_t compression;
+    byte_vector stream;
+  } cases[] = {
+      {"one_byte", rle8, {0x10}},
+      {"runs_then_nothing", rle8, {0x10, 0x01, 0x00, 0x00, 0x10, 0x02}},
+      {"cut_in_a_code", rle8, {0x10, 0x01, 0x00, 0x00, 0x07}},
+      {"absolute_run_cut", rle8, {0x00, 0x40, 0x01, 0x02, 0x03}},
+      {"delta_cut", rle8, {0x05, 0x01, 0x00, 0x02, 0x10}},
+      {"deltas_short_of_the_last_row", rle8, {0x00, 0x02, 0xFF, 0xFF, 0x00, 0x02, 0x00, 0xFF, 0x03, 0x01}},
+      {"end_of_lines_short_of_the_last_row", rle8, byte_vector(120, 0x00)},
+      {"rle4_absolute_run_cut", rle4, {0x00, 0x09, 0x12, 0x34, 0x56, 0x78}},
+      {"rle4_runs_then_nothing", rle4, {0x08, 0x12, 0x00, 0x00, 0xFF, 0x34}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(decode_capped(rle_bmp(c.compression, w, h, c.stream), WINCODEC_ERR_BADIMAGE),
+                ::testing::ExitedWithCode(0), "");
+  }
+#if !CODEC_TEST_SHADOW_SANITIZER
+  // The cap does catch the allocation: a complete stream of the same size.
+  EXPECT_EXIT(decode_capped(rle_bmp(rle8, w, h, {0x10, 0x01, 0x00, 0x01}), E_OUTOFMEMORY),
+              ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // Every prefix and every single-byte change of small files: any result is a

@@ -55,7 +55,22 @@ void create_beyond_memory(IWICImagingFactory* factory) {
   ::_exit(hr == E_OUTOFMEMORY && !b ? 0 : 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_asan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool under_asan = true;
+#else
+constexpr bool under_asan = false;
+#endif
+#else
+constexpr bool under_asan = false;
+#endif
+
 TEST_F(WicBitmap, OutOfMemoryIsACodeNotACrash) {
+  if (under_asan) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the cap and aborts instead of failing";
+  }
   EXPECT_EXIT(create_beyond_memory(factory.get()), ::testing::ExitedWithCode(0), "");
 }
 

@@ -56,7 +56,14 @@ struct channel {
   }
 };
 
-HRESULT decode_rle(const byte_reader& bits, const dib_info& info, pixel_buffer& out) {
+// Walks an RLE stream and hands the visible part of each run to a sink:
+// fill(x, y, count, value) for an encoded run, copy(x, y, count, src) for an
+// absolute one, y counting stored rows from the bottom. Runs and moves past
+// the right edge are clipped there, as common writers pad rows beyond the
+// width; data that ends early is an error. With no-op sinks the walk checks a
+// stream cheaply before the frame it claims is allocated.
+template <class Fill, class Copy>
+HRESULT walk_rle(const byte_reader& bits, const dib_info& info, Fill fill, Copy copy) {
   const bool four = info.compression == bi_rle4;
   const std::uint32_t w = info.width;
   const std::uint32_t h = info.height;
@@ -64,21 +71,8 @@ HRESULT decode_rle(const byte_reader& bits, const dib_info& info, pixel_buffer& 
   const std::size_t n = bits.size();
   std::size_t pos = 0;
   std::uint32_t x = 0;
-  std::uint32_t y = 0;  // stored rows, counted from the bottom
+  std::uint32_t y = 0;
 
-  auto put = [&](std::uint32_t px, std::uint8_t index) {
-    std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(h - 1 - y) * out.stride;
-    if (!four) {
-      row[px] = index;
-    } else if (px & 1u) {
-      row[px / 2] = static_cast<std::uint8_t>((row[px / 2] & 0xF0) | (index & 0x0F));
-    } else {
-      row[px / 2] = static_cast<std::uint8_t>((row[px / 2] & 0x0F) | (index << 4));
-    }
-  };
-
-  // Runs and moves past the right edge are clipped there, as common writers
-  // pad rows beyond the width; data that ends early is an error.
   while (y < h) {
     if (n - pos < 2) return WINCODEC_ERR_BADIMAGE;
     const std::uint8_t count = d[pos];
@@ -86,11 +80,7 @@ HRESULT decode_rle(const byte_reader& bits, const dib_info& info, pixel_buffer& 
     pos += 2;
     if (count > 0) {
       const std::uint32_t fit = std::min<std::uint32_t>(count, w - x);
-      for (std::uint32_t i = 0; i < fit; ++i) {
-        std::uint8_t index = value;
-        if (four) index = (i & 1u) ? (value & 0x0F) : (value >> 4);
-        put(x + i, index);
-      }
+      fill(x, y, fit, value);
       x += fit;
     } else if (value == 0) {  // end of line
       x = 0;
@@ -107,16 +97,48 @@ HRESULT decode_rle(const byte_reader& bits, const dib_info& info, pixel_buffer& 
       const std::size_t bytes = four ? (cnt + 1) / 2 : cnt;
       if (n - pos < bytes) return WINCODEC_ERR_BADIMAGE;
       const std::uint32_t fit = std::min(cnt, w - x);
-      for (std::uint32_t i = 0; i < fit; ++i) {
-        const std::uint8_t index =
-            four ? static_cast<std::uint8_t>((d[pos + i / 2] >> ((i & 1u) ? 0 : 4)) & 0x0F) : d[pos + i];
-        put(x + i, index);
-      }
+      copy(x, y, fit, d + pos);
       x += fit;
       pos += std::min(bytes + (bytes & 1u), n - pos);
     }
   }
   return S_OK;
+}
+
+HRESULT check_rle(const byte_reader& bits, const dib_info& info) {
+  auto skip = [](std::uint32_t, std::uint32_t, std::uint32_t, auto) {};
+  return walk_rle(bits, info, skip, skip);
+}
+
+HRESULT decode_rle(const byte_reader& bits, const dib_info& info, pixel_buffer& out) {
+  const bool four = info.compression == bi_rle4;
+  const std::uint32_t h = info.height;
+
+  auto put = [&](std::uint32_t px, std::uint32_t y, std::uint8_t index) {
+    std::uint8_t* row = out.pixels.data() + static_cast<std::size_t>(h - 1 - y) * out.stride;
+    if (!four) {
+      row[px] = index;
+    } else if (px & 1u) {
+      row[px / 2] = static_cast<std::uint8_t>((row[px / 2] & 0xF0) | (index & 0x0F));
+    } else {
+      row[px / 2] = static_cast<std::uint8_t>((row[px / 2] & 0x0F) | (index << 4));
+    }
+  };
+  auto fill = [&](std::uint32_t x, std::uint32_t y, std::uint32_t fit, std::uint8_t value) {
+    for (std::uint32_t i = 0; i < fit; ++i) {
+      std::uint8_t index = value;
+      if (four) index = (i & 1u) ? (value & 0x0F) : (value >> 4);
+      put(x + i, y, index);
+    }
+  };
+  auto copy = [&](std::uint32_t x, std::uint32_t y, std::uint32_t fit, const std::uint8_t* src) {
+    for (std::uint32_t i = 0; i < fit; ++i) {
+      const std::uint8_t index =
+          four ? static_cast<std::uint8_t>((src[i / 2] >> ((i & 1u) ? 0 : 4)) & 0x0F) : src[i];
+      put(x + i, y, index);
+    }
+  };
+  return walk_rle(bits, info, fill, copy);
 }
 
 }  // namespace
@@ -296,7 +318,11 @@ HRESULT decode_dib_bits(const byte_reader& bits, const dib_info& info,
   const std::uint64_t used = (static_cast<std::uint64_t>(w) * info.bit_count + 7) / 8;
   // Checked before allocating; the last row may lack its padding.
   if (!rle && (h == 0 || !bits.has(0, src_stride * (h - 1) + used))) return WINCODEC_ERR_BADIMAGE;
-  if (rle && bits.size() < 2) return WINCODEC_ERR_BADIMAGE;
+  // An RLE stream can claim a huge frame in a few bytes: walk it first.
+  if (rle) {
+    const HRESULT checked = check_rle(bits, info);
+    if (FAILED(checked)) return checked;
+  }
 
   pixel_buffer frame;
   HRESULT hr = allocate_frame(frame, w, h, format, format_bits(format));

@@ -94,12 +94,6 @@ bool grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total)
   }
 }
 
-struct frame_shape {
-  std::uint32_t width;
-  std::uint32_t height;
-  int components;
-};
-
 // Everything between setjmp and the library calls; POD locals only.
 HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header_only,
                     pixel_buffer& out) {

@@ -202,10 +202,11 @@ class tiff_image final : public image_decoder {
         break;
       }
     // One sample past the colour model and no ExtraSamples tag: straight alpha.
-    const int model = photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+    const int model = photometric == PHOTOMETRIC_RGB ? 3 : 1;
     int channels = colours;
-    if (extra_count == 0 && spp == model + 1 && photometric != PHOTOMETRIC_PALETTE &&
-        photometric != PHOTOMETRIC_SEPARATED) {
+    if (extra_count == 0 && spp == model + 1 &&
+        (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK ||
+         photometric == PHOTOMETRIC_MINISWHITE)) {
       alpha = model;
       channels = model;
     }
@@ -268,13 +269,13 @@ class tiff_image final : public image_decoder {
         return S_FALSE;
     }
     p.copy_rows = spp == 1;
-    if (photometric == PHOTOMETRIC_PALETTE) return read_palette(bps, p);
+    if (photometric == PHOTOMETRIC_PALETTE) return read_palette(bps);
     return S_OK;
   }
 
   // Palettes are stored as 16-bit values; some writers put 8-bit values
   // there, which shows as no entry above 255.
-  HRESULT read_palette(std::uint16_t bps, plan&) {
+  HRESULT read_palette(std::uint16_t bps) {
     std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
     if (!TIFFGetField(tif_.get(), TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
       return WINCODEC_ERR_BADIMAGE;

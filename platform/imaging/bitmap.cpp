@@ -113,6 +113,20 @@ HRESULT check_new(UINT width, UINT height, const GUID& format, IWICBitmap** bitm
   return format_bits(format, bits);
 }
 
+// A new bitmap of zeroed pixels, which fill(pixel_buffer&) may write first.
+template <class Fill>
+HRESULT make_new(UINT width, UINT height, const GUID& format, IWICBitmap** bitmap, Fill&& fill) {
+  HRESULT hr = check_new(width, height, format, bitmap);
+  if (FAILED(hr)) return hr;
+  return com::guarded([&]() -> HRESULT {
+    pixel_buffer pixels;
+    HRESULT made = make_buffer(width, height, format, pixels);
+    if (SUCCEEDED(made)) made = fill(pixels);
+    if (FAILED(made)) return made;
+    return make(std::move(pixels), bitmap);
+  });
+}
+
 // A buffer whose layout, size and extras equal those of a fresh copy.
 bool shareable(const pixel_buffer& b, UINT width, UINT height, const GUID& format, UINT bits) {
   const std::uint64_t stride = aligned_stride(width, bits);
@@ -124,33 +138,21 @@ bool shareable(const pixel_buffer& b, UINT width, UINT height, const GUID& forma
 }  // namespace
 
 HRESULT create_bitmap(UINT width, UINT height, const GUID& format, IWICBitmap** bitmap) {
-  HRESULT hr = check_new(width, height, format, bitmap);
-  if (FAILED(hr)) return hr;
-  return com::guarded([&]() -> HRESULT {
-    pixel_buffer pixels;
-    HRESULT made = make_buffer(width, height, format, pixels);
-    if (FAILED(made)) return made;
-    return make(std::move(pixels), bitmap);
-  });
+  return make_new(width, height, format, bitmap, [](pixel_buffer&) -> HRESULT { return S_OK; });
 }
 
 HRESULT create_bitmap_from_memory(UINT width, UINT height, const GUID& format, UINT stride,
                                   UINT buffer_size, const BYTE* buffer, IWICBitmap** bitmap) {
-  HRESULT hr = check_new(width, height, format, bitmap);
-  if (FAILED(hr)) return hr;
-  return com::guarded([&]() -> HRESULT {
-    pixel_buffer pixels;
-    HRESULT made = make_buffer(width, height, format, pixels);
-    if (FAILED(made)) return made;
+  return make_new(width, height, format, bitmap, [&](pixel_buffer& pixels) -> HRESULT {
     UINT bits = 0;
     format_bits(format, bits);
     WICRect r;
-    made = check_copy(width, height, bits, nullptr, stride, buffer_size, buffer, r);
-    if (FAILED(made)) return made;
+    HRESULT hr = check_copy(width, height, bits, nullptr, stride, buffer_size, buffer, r);
+    if (FAILED(hr)) return hr;
     const std::size_t row = static_cast<std::size_t>(row_bytes(width, bits));
     for (UINT y = 0; y < height; ++y)
       std::memcpy(pixels.pixels.data() + std::size_t(y) * pixels.stride, buffer + std::size_t(y) * stride, row);
-    return make(std::move(pixels), bitmap);
+    return S_OK;
   });
 }
 

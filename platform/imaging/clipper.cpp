@@ -6,7 +6,7 @@
 namespace platform::imaging {
 namespace {
 
-class clipper final : public source_object<IWICBitmapClipper> {
+class clipper final : public wrapping_source<IWICBitmapClipper> {
  public:
   HRESULT Initialize(IWICBitmapSource* source, const WICRect* rect) override {
     if (source == nullptr || rect == nullptr) return E_INVALIDARG;
@@ -37,10 +37,6 @@ class clipper final : public source_object<IWICBitmapClipper> {
     IWICBitmapSource* s = source();
     return s ? s->GetPixelFormat(format) : WINCODEC_ERR_NOTINITIALIZED;
   }
-  HRESULT GetResolution(double* dpi_x, double* dpi_y) override {
-    IWICBitmapSource* s = source();
-    return s ? s->GetResolution(dpi_x, dpi_y) : WINCODEC_ERR_NOTINITIALIZED;
-  }
   HRESULT CopyPalette(IWICPalette* palette) override {
     IWICBitmapSource* s = source();
     return s ? s->CopyPalette(palette) : WINCODEC_ERR_NOTINITIALIZED;
@@ -57,26 +53,12 @@ class clipper final : public source_object<IWICBitmapClipper> {
   }
 
  private:
-  IWICBitmapSource* source() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return source_.get();
-  }
-
-  std::mutex mutex_;
-  ref<IWICBitmapSource> source_;
   WICRect rect_{};
   UINT bits_ = 0;
 };
 
 }  // namespace
 
-HRESULT create_clipper(IWICBitmapClipper** out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = nullptr;
-  return com::guarded([&]() -> HRESULT {
-    *out = new clipper();
-    return S_OK;
-  });
-}
+HRESULT create_clipper(IWICBitmapClipper** out) { return make_object<clipper>(out); }
 
 }  // namespace platform::imaging

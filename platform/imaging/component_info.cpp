@@ -5,35 +5,24 @@
 namespace platform::imaging {
 namespace {
 
+// Hands one value out through a caller's pointer.
+template <class T, class V>
+HRESULT give(T* out, const V& value) {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = value;
+  return S_OK;
+}
+
 class pixel_format_info_object final : public com::unknown_impl<IWICPixelFormatInfo> {
  public:
   explicit pixel_format_info_object(const pixel_format_info& info) : info_(info) {}
 
-  HRESULT GetComponentType(WICComponentType* type) override {
-    if (type == nullptr) return E_INVALIDARG;
-    *type = WICPixelFormat;
-    return S_OK;
-  }
-  HRESULT GetCLSID(CLSID* clsid) override {
-    if (clsid == nullptr) return E_INVALIDARG;
-    *clsid = *info_.guid;  // a pixel format is its own class identifier
-    return S_OK;
-  }
-  HRESULT GetFormatGUID(GUID* format) override {
-    if (format == nullptr) return E_INVALIDARG;
-    *format = *info_.guid;
-    return S_OK;
-  }
-  HRESULT GetBitsPerPixel(UINT* bits) override {
-    if (bits == nullptr) return E_INVALIDARG;
-    *bits = info_.bits_per_pixel;
-    return S_OK;
-  }
-  HRESULT GetChannelCount(UINT* channels) override {
-    if (channels == nullptr) return E_INVALIDARG;
-    *channels = info_.channel_count;
-    return S_OK;
-  }
+  HRESULT GetComponentType(WICComponentType* type) override { return give(type, WICPixelFormat); }
+  // A pixel format is its own class identifier.
+  HRESULT GetCLSID(CLSID* clsid) override { return give(clsid, *info_.guid); }
+  HRESULT GetFormatGUID(GUID* format) override { return give(format, *info_.guid); }
+  HRESULT GetBitsPerPixel(UINT* bits) override { return give(bits, info_.bits_per_pixel); }
+  HRESULT GetChannelCount(UINT* channels) override { return give(channels, info_.channel_count); }
 
  protected:
   bool query_self(REFIID riid, void*& found) override {

@@ -55,13 +55,6 @@ class factory final : public com::unknown_impl<IWICImagingFactory> {
 
 }  // namespace
 
-HRESULT create_factory(IWICImagingFactory** out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = nullptr;
-  return com::guarded([&]() -> HRESULT {
-    *out = new factory();
-    return S_OK;
-  });
-}
+HRESULT create_factory(IWICImagingFactory** out) { return make_object<factory>(out); }
 
 }  // namespace platform::imaging

@@ -1,6 +1,5 @@
 // IWICFormatConverter: converts a source's pixels to another format when
 // they are copied out.
-#include <algorithm>
 #include <mutex>
 
 #include "imaging/objects.h"
@@ -9,15 +8,13 @@
 namespace platform::imaging {
 namespace {
 
-constexpr std::uint64_t strip_bytes = 4u << 20;
-
 bool convertible(const GUID& from, const GUID& to) {
   UINT bits = 0;
   if (FAILED(format_bits(from, bits)) || FAILED(format_bits(to, bits))) return false;
   return from == to || can_convert(from, to);
 }
 
-class format_converter final : public source_object<IWICFormatConverter> {
+class format_converter final : public wrapping_source<IWICFormatConverter> {
  public:
   HRESULT Initialize(IWICBitmapSource* source, REFWICPixelFormatGUID dst_format, WICBitmapDitherType dither,
                      IWICPalette* palette, double alpha_threshold_percent,
@@ -63,10 +60,6 @@ class format_converter final : public source_object<IWICFormatConverter> {
     *format = to_;
     return S_OK;
   }
-  HRESULT GetResolution(double* dpi_x, double* dpi_y) override {
-    IWICBitmapSource* s = source();
-    return s ? s->GetResolution(dpi_x, dpi_y) : WINCODEC_ERR_NOTINITIALIZED;
-  }
   HRESULT CopyPalette(IWICPalette* palette) override {
     if (palette == nullptr) return E_INVALIDARG;
     IWICBitmapSource* s = source();
@@ -98,33 +91,11 @@ class format_converter final : public source_object<IWICFormatConverter> {
         return convert_pixels(view, r, to_, buffer, stride, buffer_size);
       }
       // Others are pulled a strip of rows at a time.
-      UINT src_bits = 0;
-      hr = format_bits(from_, src_bits);
-      if (FAILED(hr)) return hr;
-      const std::uint64_t src_row = std::max<std::uint64_t>(1, aligned_stride(UINT(r.Width), src_bits));
-      const INT step = INT(std::max<std::uint64_t>(1, std::min<std::uint64_t>(strip_bytes / src_row, UINT(r.Height))));
-      pixel_buffer strip;
-      for (INT y = 0; y < r.Height; y += step) {
-        const INT rows = std::min(step, r.Height - y);
-        hr = pull_pixels(s, WICRect{r.X, r.Y + y, r.Width, rows}, strip);
-        if (FAILED(hr)) return hr;
-        const std::size_t offset = std::size_t(y) * stride;
-        hr = convert_pixels(view_of(strip), WICRect{0, 0, r.Width, rows}, to_, buffer + offset, stride,
-                            buffer_size - offset);
-        if (FAILED(hr)) return hr;
-      }
-      return S_OK;
+      return convert_in_strips(s, from_, r, to_, buffer, stride, buffer_size);
     });
   }
 
  private:
-  IWICBitmapSource* source() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return source_.get();
-  }
-
-  std::mutex mutex_;
-  ref<IWICBitmapSource> source_;
   GUID from_ = GUID_WICPixelFormatDontCare;
   GUID to_ = GUID_WICPixelFormatDontCare;
   UINT bits_ = 0;
@@ -133,13 +104,6 @@ class format_converter final : public source_object<IWICFormatConverter> {
 
 }  // namespace
 
-HRESULT create_format_converter(IWICFormatConverter** out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = nullptr;
-  return com::guarded([&]() -> HRESULT {
-    *out = new format_converter();
-    return S_OK;
-  });
-}
+HRESULT create_format_converter(IWICFormatConverter** out) { return make_object<format_converter>(out); }
 
 }  // namespace platform::imaging

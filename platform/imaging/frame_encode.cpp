@@ -1,6 +1,5 @@
 // One frame being encoded: pixels gather in memory in the format the codec
 // writes, and Commit encodes them and hands the bytes to the encoder.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -10,10 +9,6 @@
 
 namespace platform::imaging {
 namespace {
-
-// Rows converted per step when a source needs conversion, to bound the
-// temporary copy.
-constexpr std::uint64_t strip_bytes = 4u << 20;
 
 class frame_encode final : public com::unknown_impl<IWICBitmapFrameEncode> {
  public:
@@ -131,20 +126,8 @@ class frame_encode final : public com::unknown_impl<IWICBitmapFrameEncode> {
         return S_OK;
       }
       if (!can_convert(src_format, format_)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-      UINT src_bits = 0;
-      hr = format_bits(src_format, src_bits);
+      hr = convert_in_strips(source, src_format, r, format_, row_at(lines_), stride, stride * std::size_t(r.Height));
       if (FAILED(hr)) return hr;
-      const std::uint64_t src_row = aligned_stride(UINT(r.Width), src_bits);
-      const INT step = INT(std::max<std::uint64_t>(1, std::min<std::uint64_t>(strip_bytes / src_row, INT(r.Height))));
-      pixel_buffer strip;
-      for (INT y = 0; y < r.Height; y += step) {
-        const INT rows = std::min(step, r.Height - y);
-        hr = pull_pixels(source, WICRect{r.X, r.Y + y, r.Width, rows}, strip);
-        if (FAILED(hr)) return hr;
-        hr = convert_pixels(view_of(strip), WICRect{0, 0, r.Width, rows}, format_, row_at(lines_ + UINT(y)),
-                            stride, stride * std::size_t(rows));
-        if (FAILED(hr)) return hr;
-      }
       lines_ += UINT(r.Height);
       return S_OK;
     });

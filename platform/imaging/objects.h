@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "com/unknown_impl.h"
@@ -38,6 +39,37 @@ class source_object : public com::unknown_impl<I> {
            this->template answer<IWICBitmapSource>(riid, found);
   }
 };
+
+// Base of the objects that read through another source once initialised
+// (converter, scaler, clipper): the source is set under mutex_.
+template <class I>
+class wrapping_source : public source_object<I> {
+ public:
+  HRESULT GetResolution(double* dpi_x, double* dpi_y) override {
+    IWICBitmapSource* s = source();
+    return s ? s->GetResolution(dpi_x, dpi_y) : WINCODEC_ERR_NOTINITIALIZED;
+  }
+
+ protected:
+  IWICBitmapSource* source() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return source_.get();
+  }
+
+  std::mutex mutex_;
+  ref<IWICBitmapSource> source_;
+};
+
+// Makes a default-constructed T and hands out its one reference.
+template <class T, class I>
+HRESULT make_object(I** out) {
+  if (out == nullptr) return E_INVALIDARG;
+  *out = nullptr;
+  return com::guarded([&]() -> HRESULT {
+    *out = new T();
+    return S_OK;
+  });
+}
 
 // Makers, one per component file.
 HRESULT create_factory(IWICImagingFactory** factory);
@@ -102,6 +134,12 @@ HRESULT pull_pixels(IWICBitmapSource* source, const WICRect& r, pixel_buffer& ou
 // The whole of a source as a view: its own memory when it lends it,
 // otherwise pulled into `storage`.
 HRESULT view_source(IWICBitmapSource* source, pixel_buffer& storage, pixel_view& view);
+
+// Converts rectangle r (not empty) of a source in format `from` to `to`,
+// into rows of `stride` at dst (dst_size bytes), pulling a strip of rows at
+// a time to bound the temporary copy.
+HRESULT convert_in_strips(IWICBitmapSource* source, const GUID& from, const WICRect& r, const GUID& to,
+                          BYTE* dst, std::size_t stride, std::size_t dst_size);
 
 // Allocates a zero-filled buffer for width x height pixels of `format`.
 HRESULT make_buffer(UINT width, UINT height, const GUID& format, pixel_buffer& out);

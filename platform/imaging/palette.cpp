@@ -48,13 +48,6 @@ class palette final : public com::unknown_impl<IWICPalette> {
 
 }  // namespace
 
-HRESULT create_palette(IWICPalette** out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = nullptr;
-  return com::guarded([&]() -> HRESULT {
-    *out = new palette();
-    return S_OK;
-  });
-}
+HRESULT create_palette(IWICPalette** out) { return make_object<palette>(out); }
 
 }  // namespace platform::imaging

@@ -8,7 +8,7 @@
 namespace platform::imaging {
 namespace {
 
-class scaler final : public source_object<IWICBitmapScaler> {
+class scaler final : public wrapping_source<IWICBitmapScaler> {
  public:
   HRESULT Initialize(IWICBitmapSource* source, UINT width, UINT height, WICBitmapInterpolationMode mode) override {
     if (source == nullptr || width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu ||
@@ -47,10 +47,6 @@ class scaler final : public source_object<IWICBitmapScaler> {
     if (!source()) return WINCODEC_ERR_NOTINITIALIZED;
     *format = to_;
     return S_OK;
-  }
-  HRESULT GetResolution(double* dpi_x, double* dpi_y) override {
-    IWICBitmapSource* s = source();
-    return s ? s->GetResolution(dpi_x, dpi_y) : WINCODEC_ERR_NOTINITIALIZED;
   }
   HRESULT CopyPalette(IWICPalette* palette) override {
     if (palette == nullptr) return E_INVALIDARG;
@@ -94,26 +90,12 @@ class scaler final : public source_object<IWICBitmapScaler> {
   }
 
  private:
-  IWICBitmapSource* source() {
-    std::lock_guard<std::mutex> hold(mutex_);
-    return source_.get();
-  }
-
-  std::mutex mutex_;
-  ref<IWICBitmapSource> source_;
   GUID to_ = GUID_WICPixelFormatDontCare;
   UINT width_ = 0, height_ = 0, bits_ = 0;
 };
 
 }  // namespace
 
-HRESULT create_scaler(IWICBitmapScaler** out) {
-  if (out == nullptr) return E_INVALIDARG;
-  *out = nullptr;
-  return com::guarded([&]() -> HRESULT {
-    *out = new scaler();
-    return S_OK;
-  });
-}
+HRESULT create_scaler(IWICBitmapScaler** out) { return make_object<scaler>(out); }
 
 }  // namespace platform::imaging

@@ -1,7 +1,9 @@
 // Checks and copies shared by every bitmap source of the layer.
+#include <algorithm>
 #include <cstring>
 
 #include "imaging/objects.h"
+#include "imaging/pixels/convert.h"
 #include "imaging/pixels/pixel_formats.h"
 
 // The private interface is ours alone; its value is our own.
@@ -135,6 +137,26 @@ HRESULT view_source(IWICBitmapSource* source, pixel_buffer& storage, pixel_view&
   hr = pull_pixels(source, WICRect{0, 0, INT(width), INT(height)}, storage);
   if (FAILED(hr)) return hr;
   view = view_of(storage);
+  return S_OK;
+}
+
+HRESULT convert_in_strips(IWICBitmapSource* source, const GUID& from, const WICRect& r, const GUID& to,
+                          BYTE* dst, std::size_t stride, std::size_t dst_size) {
+  constexpr std::uint64_t strip_bytes = 4u << 20;
+  UINT src_bits = 0;
+  HRESULT hr = format_bits(from, src_bits);
+  if (FAILED(hr)) return hr;
+  const std::uint64_t src_row = std::max<std::uint64_t>(1, aligned_stride(UINT(r.Width), src_bits));
+  const INT step = INT(std::max<std::uint64_t>(1, std::min<std::uint64_t>(strip_bytes / src_row, UINT(r.Height))));
+  pixel_buffer strip;
+  for (INT y = 0; y < r.Height; y += step) {
+    const INT rows = std::min(step, r.Height - y);
+    hr = pull_pixels(source, WICRect{r.X, r.Y + y, r.Width, rows}, strip);
+    if (FAILED(hr)) return hr;
+    const std::size_t offset = std::size_t(y) * stride;
+    hr = convert_pixels(view_of(strip), WICRect{0, 0, r.Width, rows}, to, dst + offset, stride, dst_size - offset);
+    if (FAILED(hr)) return hr;
+  }
   return S_OK;
 }
 

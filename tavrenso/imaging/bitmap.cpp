@@ -123,13 +123,17 @@ void WICBitmap::_SetFormat(REFWICPixelFormatGUID format, std::uint32_t dither, s
   throw_if_failed(_CopyFrom(fac, converter.get()));
 }
 
-WICBitmap& WICBitmap::operator=(const WICBitmap& other) {
-  if (&other == this) return *this;
+void WICBitmap::_TakeFactoryOf(const WICBitmap& other) {
   _CheckIsLocked(locked_);
   _CheckIsLocked(other.locked_);
   image_.reset();
   other.factory();
   factory_ = other.factory_;
+}
+
+WICBitmap& WICBitmap::operator=(const WICBitmap& other) {
+  if (&other == this) return *this;
+  _TakeFactoryOf(other);
   if (!other.image_) return *this;
   throw_if_failed(_CopyFrom(factory(), other.image_.get()));
   return *this;
@@ -137,11 +141,7 @@ WICBitmap& WICBitmap::operator=(const WICBitmap& other) {
 
 WICBitmap& WICBitmap::operator=(WICBitmap&& other) {
   if (&other == this) return *this;
-  _CheckIsLocked(locked_);
-  _CheckIsLocked(other.locked_);
-  image_.reset();
-  other.factory();
-  factory_ = other.factory_;
+  _TakeFactoryOf(other);
   image_ = std::move(other.image_);
   return *this;
 }

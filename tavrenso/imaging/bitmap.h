@@ -58,6 +58,9 @@ class WICBitmap : public WICBase {
   friend class WICBitmapLock;
 
   void _SaveToPNG(const wpath_t& path);
+  // The shared start of both assignments: lock checks, this image released,
+  // the other's factory checked and taken.
+  void _TakeFactoryOf(const WICBitmap& other);
   // Materialises the source as a new in-memory bitmap that replaces the image.
   HRESULT _CopyFrom(IWICImagingFactory* fac, IWICBitmapSource* source);
 

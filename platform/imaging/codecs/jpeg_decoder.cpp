@@ -16,6 +16,7 @@
 #include <jerror.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/jpeg_glue.h"
 
 namespace platform::imaging {
 namespace {
@@ -24,23 +25,18 @@ namespace {
 // encoders write a few dozen scans at most.
 constexpr int max_scans = 1000;
 
+using codec_detail::jpeg_errors;
+using codec_detail::leave_jpeg;
+
 struct error_state {
-  jpeg_error_mgr mgr;  // first member: libjpeg hands back a pointer to it
-  std::jmp_buf jump;
-  HRESULT failure;
+  jpeg_errors errors;  // first member: cinfo.err points at it
   bool header_read;
 };
 
 error_state& state_of(j_common_ptr cinfo) { return *reinterpret_cast<error_state*>(cinfo->err); }
 
-[[noreturn]] void leave(j_common_ptr cinfo, HRESULT hr) {
-  error_state& st = state_of(cinfo);
-  st.failure = hr;
-  std::longjmp(st.jump, 1);
-}
-
 HRESULT code_for(const error_state& st) {
-  switch (st.mgr.msg_code) {
+  switch (st.errors.mgr.msg_code) {
     case JERR_OUT_OF_MEMORY:
     case JERR_NO_BACKING_STORE:  // over max_memory_to_use
       return E_OUTOFMEMORY;
@@ -49,7 +45,7 @@ HRESULT code_for(const error_state& st) {
   }
 }
 
-void on_error(j_common_ptr cinfo) { leave(cinfo, code_for(state_of(cinfo))); }
+void on_error(j_common_ptr cinfo) { leave_jpeg(cinfo, code_for(state_of(cinfo))); }
 
 // Warnings stay silent. Those that mean pixel data is missing or garbled
 // are errors for us: libjpeg would fill the gap with grey and call it a
@@ -70,15 +66,13 @@ bool data_lost(int code) {
 void on_message(j_common_ptr cinfo, int level) {
   if (level < 0 && data_lost(cinfo->err->msg_code)) {
     error_state& st = state_of(cinfo);
-    leave(cinfo, st.header_read ? WINCODEC_ERR_BADIMAGE : WINCODEC_ERR_BADHEADER);
+    leave_jpeg(cinfo, st.header_read ? WINCODEC_ERR_BADIMAGE : WINCODEC_ERR_BADHEADER);
   }
 }
 
-void no_output(j_common_ptr) {}
-
 void on_progress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > max_scans) leave(cinfo, WINCODEC_ERR_BADIMAGE);
+  if (d->input_scan_number > max_scans) leave_jpeg(cinfo, WINCODEC_ERR_BADIMAGE);
 }
 
 // Grows the pixel vector to `bytes`, never past `total`, doubling the
@@ -168,17 +162,13 @@ HRESULT run(const byte_vector& data, bool header_only, pixel_buffer& out) {
   jpeg_progress_mgr progress;
   std::memset(&cinfo, 0, sizeof cinfo);
   std::memset(&progress, 0, sizeof progress);
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = on_error;
-  err.mgr.emit_message = on_message;
-  err.mgr.output_message = no_output;
-  err.failure = WINCODEC_ERR_BADHEADER;
+  cinfo.err = init_jpeg_errors(err.errors, on_error, on_message, WINCODEC_ERR_BADHEADER);
   err.header_read = false;
   progress.progress_monitor = on_progress;
 
-  if (setjmp(err.jump)) {
+  if (setjmp(err.errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    return err.failure;
+    return err.errors.failure;
   }
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &progress;

@@ -16,6 +16,7 @@
 #include <jerror.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/jpeg_glue.h"
 
 namespace platform::imaging {
 namespace {
@@ -23,26 +24,16 @@ namespace {
 constexpr std::uint32_t max_jpeg_side = 65500;  // JPEG_MAX_DIMENSION
 constexpr std::size_t first_block = 64 * 1024;
 
-struct error_state {
-  jpeg_error_mgr mgr;  // first member: libjpeg hands back a pointer to it
-  std::jmp_buf jump;
-  HRESULT failure;
-};
-
-[[noreturn]] void leave(j_common_ptr cinfo, HRESULT hr) {
-  auto* st = reinterpret_cast<error_state*>(cinfo->err);
-  st->failure = hr;
-  std::longjmp(st->jump, 1);
-}
+using codec_detail::jpeg_errors;
+using codec_detail::leave_jpeg;
 
 void on_error(j_common_ptr cinfo) {
-  leave(cinfo, cinfo->err->msg_code == JERR_OUT_OF_MEMORY ? E_OUTOFMEMORY : E_FAIL);
+  leave_jpeg(cinfo, cinfo->err->msg_code == JERR_OUT_OF_MEMORY ? E_OUTOFMEMORY : E_FAIL);
 }
 void on_message(j_common_ptr, int) {}
-void no_output(j_common_ptr) {}
 
 struct vector_destination {
-  jpeg_destination_mgr mgr;  // first member, as above
+  jpeg_destination_mgr mgr;  // first member: libjpeg hands back a pointer to it
   byte_vector* out;
 };
 
@@ -57,7 +48,7 @@ bool resize_to(byte_vector& v, std::size_t n) noexcept {
 
 void init_destination(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<vector_destination*>(cinfo->dest);
-  if (!resize_to(*dest->out, first_block)) leave(reinterpret_cast<j_common_ptr>(cinfo), E_OUTOFMEMORY);
+  if (!resize_to(*dest->out, first_block)) leave_jpeg(reinterpret_cast<j_common_ptr>(cinfo), E_OUTOFMEMORY);
   dest->mgr.next_output_byte = dest->out->data();
   dest->mgr.free_in_buffer = dest->out->size();
 }
@@ -65,7 +56,7 @@ void init_destination(j_compress_ptr cinfo) {
 boolean empty_buffer(j_compress_ptr cinfo) {
   auto* dest = reinterpret_cast<vector_destination*>(cinfo->dest);
   const std::size_t used = dest->out->size();  // libjpeg only calls this when the buffer is full
-  if (!resize_to(*dest->out, used * 2)) leave(reinterpret_cast<j_common_ptr>(cinfo), E_OUTOFMEMORY);
+  if (!resize_to(*dest->out, used * 2)) leave_jpeg(reinterpret_cast<j_common_ptr>(cinfo), E_OUTOFMEMORY);
   dest->mgr.next_output_byte = dest->out->data() + used;
   dest->mgr.free_in_buffer = dest->out->size() - used;
   return TRUE;
@@ -88,15 +79,11 @@ GUID nearest(const GUID& requested) {
 
 HRESULT compress(const pixel_view& frame, int components, int quality, byte_vector& out) {
   jpeg_compress_struct cinfo;
-  error_state err;
+  jpeg_errors err;
   vector_destination dest;
   std::memset(&cinfo, 0, sizeof cinfo);
   std::memset(&dest, 0, sizeof dest);
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = on_error;
-  err.mgr.emit_message = on_message;
-  err.mgr.output_message = no_output;
-  err.failure = E_FAIL;
+  cinfo.err = init_jpeg_errors(err, on_error, on_message, E_FAIL);
   dest.mgr.init_destination = init_destination;
   dest.mgr.empty_output_buffer = empty_buffer;
   dest.mgr.term_destination = term_destination;

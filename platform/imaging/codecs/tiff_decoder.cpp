@@ -11,74 +11,20 @@
 // Rows are given as stored; the orientation tag is not applied.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <new>
 
 #include <tiffio.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/tiff_glue.h"
 
 namespace platform::imaging {
 namespace {
 
-struct memory_file {
-  const std::uint8_t* data;
-  std::uint64_t size;
-  std::uint64_t pos;
-  int errors;  // libtiff errors since the counter was last cleared
-};
-
-tmsize_t read_proc(thandle_t h, void* buf, tmsize_t n) {
-  auto* f = static_cast<memory_file*>(h);
-  if (n <= 0 || f->pos >= f->size) return 0;
-  const std::uint64_t take = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), f->size - f->pos);
-  std::memcpy(buf, f->data + f->pos, static_cast<std::size_t>(take));
-  f->pos += take;
-  return static_cast<tmsize_t>(take);
-}
-
-tmsize_t write_proc(thandle_t, void*, tmsize_t) { return -1; }
-
-toff_t seek_proc(thandle_t h, toff_t off, int whence) {
-  auto* f = static_cast<memory_file*>(h);
-  std::uint64_t base = 0;
-  if (whence == SEEK_CUR)
-    base = f->pos;
-  else if (whence == SEEK_END)
-    base = f->size;
-  else if (whence != SEEK_SET)
-    return static_cast<toff_t>(-1);
-  if (off > UINT64_MAX - base) return static_cast<toff_t>(-1);
-  f->pos = base + off;
-  return f->pos;
-}
-
-int close_proc(thandle_t) { return 0; }
-toff_t size_proc(thandle_t h) { return static_cast<memory_file*>(h)->size; }
-int map_proc(thandle_t, void**, toff_t*) { return 0; }
-void unmap_proc(thandle_t, void*, toff_t) {}
-
-int on_error(TIFF*, void* user, const char*, const char*, va_list) {
-  ++static_cast<memory_file*>(user)->errors;
-  return 1;  // handled: libtiff prints nothing
-}
-
-int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-// Messages libtiff raises without a handle go to the process-wide handlers.
-void silence_global_handlers() {
-  static const bool done = [] {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    return true;
-  }();
-  (void)done;
-}
-
-struct tiff_closer {
-  void operator()(TIFF* t) const { TIFFClose(t); }
-};
+using codec_detail::open_tiff;
+using codec_detail::tiff_memory;
+using codec_detail::tiff_ptr;
 
 void grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total) {
   if (bytes > v.capacity()) v.reserve(std::min(total, std::max(bytes, v.capacity() * 2)));
@@ -104,20 +50,15 @@ plan pick_plan(const GUID& format, std::uint32_t bits, std::initializer_list<int
 class tiff_image final : public image_decoder {
  public:
   explicit tiff_image(std::shared_ptr<const byte_vector> data)
-      : data_(std::move(data)), file_{data_->data(), data_->size(), 0, 0} {}
+      : data_(std::move(data)) {
+    file_.data = data_->data();
+    file_.size = data_->size();
+  }
 
   HRESULT open() {
-    silence_global_handlers();
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    if (!opts) return E_OUTOFMEMORY;
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &file_);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, &file_);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(max_frame_bytes));
     // "m": no mapping, so libtiff never holds a pointer into the shared bytes.
-    tif_.reset(TIFFClientOpenExt("memory", "rm", &file_, read_proc, write_proc, seek_proc,
-                                 close_proc, size_proc, map_proc, unmap_proc, opts));
-    TIFFOpenOptionsFree(opts);
-    if (!tif_) return WINCODEC_ERR_BADHEADER;
+    tif_ = open_tiff(file_, "rm", static_cast<tmsize_t>(max_frame_bytes));
+    if (!tif_) return file_.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADHEADER;
     frames_ = TIFFNumberOfDirectories(tif_.get());
     if (frames_ == 0) return WINCODEC_ERR_BADHEADER;
     return S_OK;
@@ -475,8 +416,8 @@ class tiff_image final : public image_decoder {
   }
 
   std::shared_ptr<const byte_vector> data_;
-  memory_file file_;
-  std::unique_ptr<TIFF, tiff_closer> tif_;
+  tiff_memory file_;
+  tiff_ptr tif_;
   std::uint32_t frames_ = 0;
   std::vector<WICColor> palette_;
 };

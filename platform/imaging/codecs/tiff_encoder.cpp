@@ -7,85 +7,20 @@
 // horizontal differencing; 2 and 3 (CCITT fax) only suit 1-bit images, which
 // this encoder does not write, and are refused like unknown values.
 #include <algorithm>
-#include <cstdarg>
 #include <cstring>
 #include <new>
 
 #include <tiffio.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/tiff_glue.h"
 
 namespace platform::imaging {
 namespace {
 
-struct memory_sink {
-  byte_vector* out;
-  std::uint64_t pos;
-  bool out_of_memory;
-  int errors;
-};
-
-tmsize_t write_proc(thandle_t h, void* buf, tmsize_t n) {
-  auto* s = static_cast<memory_sink*>(h);
-  if (n < 0) return -1;
-  const std::uint64_t end = s->pos + static_cast<std::uint64_t>(n);
-  try {
-    if (end > s->out->size()) s->out->resize(static_cast<std::size_t>(end));
-  } catch (const std::bad_alloc&) {
-    s->out_of_memory = true;
-    return -1;
-  }
-  if (n) std::memcpy(s->out->data() + s->pos, buf, static_cast<std::size_t>(n));
-  s->pos = end;
-  return n;
-}
-
-tmsize_t read_proc(thandle_t h, void* buf, tmsize_t n) {
-  auto* s = static_cast<memory_sink*>(h);
-  if (n <= 0 || s->pos >= s->out->size()) return 0;
-  const std::uint64_t take = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), s->out->size() - s->pos);
-  std::memcpy(buf, s->out->data() + s->pos, static_cast<std::size_t>(take));
-  s->pos += take;
-  return static_cast<tmsize_t>(take);
-}
-
-toff_t seek_proc(thandle_t h, toff_t off, int whence) {
-  auto* s = static_cast<memory_sink*>(h);
-  std::uint64_t base = 0;
-  if (whence == SEEK_CUR)
-    base = s->pos;
-  else if (whence == SEEK_END)
-    base = s->out->size();
-  else if (whence != SEEK_SET)
-    return static_cast<toff_t>(-1);
-  if (off > UINT64_MAX - base) return static_cast<toff_t>(-1);
-  s->pos = base + off;
-  return s->pos;
-}
-
-int close_proc(thandle_t) { return 0; }
-toff_t size_proc(thandle_t h) { return static_cast<memory_sink*>(h)->out->size(); }
-int map_proc(thandle_t, void**, toff_t*) { return 0; }
-void unmap_proc(thandle_t, void*, toff_t) {}
-
-int on_error(TIFF*, void* user, const char*, const char*, va_list) {
-  ++static_cast<memory_sink*>(user)->errors;
-  return 1;
-}
-int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-void silence_global_handlers() {
-  static const bool done = [] {
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    return true;
-  }();
-  (void)done;
-}
-
-struct tiff_closer {
-  void operator()(TIFF* t) const { TIFFClose(t); }
-};
+using codec_detail::open_tiff;
+using codec_detail::tiff_memory;
+using codec_detail::tiff_ptr;
 
 GUID nearest(const GUID& f) {
   if (f == GUID_WICPixelFormatBlackWhite || f == GUID_WICPixelFormat2bppGray ||
@@ -154,17 +89,10 @@ HRESULT encode(const pixel_view& frame, const encode_options& options, byte_vect
   if (!compression_for(options.tiff_compression, compression, predictor)) return E_INVALIDARG;
 
   try {
-    silence_global_handlers();
     byte_vector bytes;
-    memory_sink sink{&bytes, 0, false, 0};
-    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-    if (!opts) return E_OUTOFMEMORY;
-    TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &sink);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, &sink);
-    std::unique_ptr<TIFF, tiff_closer> tif(TIFFClientOpenExt("memory", "wl", &sink, read_proc, write_proc,
-                                                             seek_proc, close_proc, size_proc, map_proc,
-                                                             unmap_proc, opts));
-    TIFFOpenOptionsFree(opts);
+    tiff_memory sink;
+    sink.out = &bytes;
+    tiff_ptr tif = open_tiff(sink, "wl", 0);
     if (!tif) return sink.out_of_memory ? E_OUTOFMEMORY : E_FAIL;
     TIFF* t = tif.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, frame.width);

@@ -1,3 +1,5 @@
+#include <zlib.h>
+
 #include <cstring>
 
 #include "codec_test_support.h"
@@ -234,6 +236,35 @@ INSTANTIATE_TEST_SUITE_P(
         png_round_trip{&GUID_WICPixelFormat2bppIndexed, &GUID_WICPixelFormat2bppIndexed, false},
         png_round_trip{&GUID_WICPixelFormat4bppIndexed, &GUID_WICPixelFormat4bppIndexed, false},
         png_round_trip{&GUID_WICPixelFormat8bppIndexed, &GUID_WICPixelFormat8bppIndexed, false}));
+
+// The filter type byte that starts each row of a non-interlaced PNG.
+std::vector<int> png_row_filters(const byte_vector& png, std::size_t row_bytes, std::size_t rows) {
+  byte_vector idat;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = std::size_t{png[at]} << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (at + 12 + length > png.size()) break;
+    if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) idat.insert(idat.end(), &png[at + 8], &png[at + 8] + length);
+    at += 12 + length;
+  }
+  byte_vector raw((row_bytes + 1) * rows);
+  uLongf size = static_cast<uLongf>(raw.size());
+  if (uncompress(raw.data(), &size, idat.data(), static_cast<uLong>(idat.size())) != Z_OK || size != raw.size())
+    return {};
+  std::vector<int> filters;
+  for (std::size_t y = 0; y < rows; ++y) filters.push_back(raw[y * (row_bytes + 1)]);
+  return filters;
+}
+
+TEST(PngEncoder, FilterOptionChoosesEveryRowsFilter) {
+  const pixel_buffer src = pattern_frame(GUID_WICPixelFormat32bppBGRA, 9, 5);
+  for (std::uint8_t option = 1; option <= 5; ++option) {  // None, Sub, Up, Average, Paeth
+    encode_options options;
+    options.png_filter = option;
+    byte_vector out;
+    ASSERT_EQ(png_encoder.encode(view_of(src), options, out), S_OK);
+    EXPECT_EQ(png_row_filters(out, 9 * 4, 5), std::vector<int>(5, option - 1)) << int(option);
+  }
+}
 
 TEST(PngEncoder, ShortPalettesAndRefusals) {
   // Indices beyond a short palette still give a valid file (padded palette).

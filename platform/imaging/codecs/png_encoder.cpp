@@ -92,12 +92,21 @@ struct write_state {
   }
 };
 
+// Speed before the last bytes: deflate's fast matcher and one cheap row
+// filter instead of libpng's trial of all five on every row. About a third
+// of libpng's default time; files grow by some 10-20 %, flat artwork by up
+// to twice.
+constexpr int compression_level = 2;
+constexpr int default_filter = PNG_FILTER_UP;
+// Fewer, larger IDAT chunks.
+constexpr std::size_t compression_buffer = 64 * 1024;
+
 struct write_params {
   png_uint_32 width;
   png_uint_32 height;
   const layout* format;
   bool interlace;
-  int filters;  // 0 = libpng's choice
+  int filters;  // a set of PNG_FILTER_* flags
   png_colorp palette;
   int palette_count;
   png_bytep alpha;
@@ -111,7 +120,9 @@ bool write_image(png_structp png, png_infop info, const write_params* p, png_byt
                PNG_FILTER_TYPE_DEFAULT);
   if (p->palette) png_set_PLTE(png, info, p->palette, p->palette_count);
   if (p->alpha) png_set_tRNS(png, info, p->alpha, p->alpha_count, nullptr);
-  if (p->filters) png_set_filter(png, PNG_FILTER_TYPE_BASE, p->filters);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, p->filters);
+  png_set_compression_level(png, compression_level);
+  png_set_compression_buffer_size(png, compression_buffer);
   png_write_info(png, info);
   if (p->format->bgr) png_set_bgr(png);
   if (p->format->wide) png_set_swap(png);
@@ -121,7 +132,7 @@ bool write_image(png_structp png, png_infop info, const write_params* p, png_byt
   return true;
 }
 
-int filter_flags(std::uint8_t option) {
+int filter_flags(std::uint8_t option, const layout& format) {
   switch (option) {
     case 1: return PNG_FILTER_NONE;
     case 2: return PNG_FILTER_SUB;
@@ -129,7 +140,10 @@ int filter_flags(std::uint8_t option) {
     case 4: return PNG_FILTER_AVG;
     case 5: return PNG_FILTER_PAETH;
     case 6: return PNG_ALL_FILTERS;
-    default: return 0;  // unspecified
+    default: {  // unspecified; filters do not help palettes and packed pixels
+      const bool packed = format.color_type == PNG_COLOR_TYPE_PALETTE || format.bit_depth < 8;
+      return packed ? PNG_FILTER_NONE : default_filter;
+    }
   }
 }
 
@@ -143,7 +157,7 @@ HRESULT encode_frame(const pixel_view& frame, const encode_options& options, byt
     return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
 
   write_params params{frame.width, frame.height, format, options.png_interlace,
-                      filter_flags(options.png_filter), nullptr, 0, nullptr, 0};
+                      filter_flags(options.png_filter, *format), nullptr, 0, nullptr, 0};
   std::vector<png_color> palette;
   std::vector<png_byte> alpha;
   if (format->color_type == PNG_COLOR_TYPE_PALETTE) {
@@ -182,6 +196,8 @@ HRESULT encode_frame(const pixel_view& frame, const encode_options& options, byt
     rows[y] = const_cast<png_bytep>(frame.pixels + frame.stride * y);  // libpng copies each row
 
   byte_vector bytes;
+  // Room for a stream half the size of the pixels, so it seldom moves.
+  bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(row_used * frame.height / 2 + 1024, 8u << 20)));
   sink target{&bytes, false};
   write_state st;
   st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning);

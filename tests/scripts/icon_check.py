@@ -88,10 +88,10 @@ def compare(label, got, want, exact, mean_limit, max_limit):
              (label, mean, mean_limit, worst, max_limit))
 
 
-def reference(spec):
-    img = open_frame(spec["ref"], spec.get("frame", 0))
-    if "crop" in spec:
-        l, t, w, h = spec["crop"]
+def reference(wanted):
+    img = open_frame(wanted["ref"], wanted.get("frame", 0))
+    if "crop" in wanted:
+        l, t, w, h = wanted["crop"]
         img = img.crop((l, t, l + w, t + h))
     return img
 
@@ -198,9 +198,9 @@ def check_ico(args):
     if len(pillow.ico.entry) != n:
         fail("Pillow finds %d entries, expected %d" % (len(pillow.ico.entry), n))
         return
-    for i, spec in enumerate(expect):
+    for i, wanted in enumerate(expect):
         label = "entry %d" % i
-        w, h = spec["size"]
+        w, h = wanted["size"]
         if args.kind == "png":
             check_png_stream(label, entries[i])
         else:
@@ -211,13 +211,13 @@ def check_ico(args):
             continue
         if args.kind == "bmp" and own is not None:
             compare(label + " (rows vs Pillow)", own, got, True, 0, 0)
-        if not spec.get("pixels", True):
+        if not wanted.get("pixels", True):
             continue
-        want = reference(spec)
+        want = reference(wanted)
         scaled = want.size != (w, h)
         if scaled:
             want = want.resize((w, h), Image.BICUBIC)
-        compare(label, got, want, not scaled and not spec.get("lossy"), args.mean, args.max)
+        compare(label, got, want, not scaled and not wanted.get("lossy"), args.mean, args.max)
     if args.kind == "png":
         sizes = icotool_sizes(args.icon)
         want = [(s["size"][0], s["size"][1], 32) for s in expect]

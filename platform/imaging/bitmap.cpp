@@ -105,23 +105,24 @@ HRESULT make(pixel_buffer&& pixels, IWICBitmap** bitmap) {
   return S_OK;
 }
 
-HRESULT check_new(UINT width, UINT height, const GUID& format, IWICBitmap** bitmap) {
+// Checks the request for a new bitmap; `bits` gets the format's bits per pixel.
+HRESULT check_new(UINT width, UINT height, const GUID& format, IWICBitmap** bitmap, UINT& bits) {
   if (bitmap == nullptr) return E_INVALIDARG;
   *bitmap = nullptr;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return E_INVALIDARG;
-  UINT bits = 0;
   return format_bits(format, bits);
 }
 
-// A new bitmap of zeroed pixels, which fill(pixel_buffer&) may write first.
+// A new bitmap of zeroed pixels, which fill(pixel_buffer&, bits) may write first.
 template <class Fill>
 HRESULT make_new(UINT width, UINT height, const GUID& format, IWICBitmap** bitmap, Fill&& fill) {
-  HRESULT hr = check_new(width, height, format, bitmap);
+  UINT bits = 0;
+  HRESULT hr = check_new(width, height, format, bitmap, bits);
   if (FAILED(hr)) return hr;
   return com::guarded([&]() -> HRESULT {
     pixel_buffer pixels;
     HRESULT made = make_buffer(width, height, format, pixels);
-    if (SUCCEEDED(made)) made = fill(pixels);
+    if (SUCCEEDED(made)) made = fill(pixels, bits);
     if (FAILED(made)) return made;
     return make(std::move(pixels), bitmap);
   });
@@ -138,14 +139,12 @@ bool shareable(const pixel_buffer& b, UINT width, UINT height, const GUID& forma
 }  // namespace
 
 HRESULT create_bitmap(UINT width, UINT height, const GUID& format, IWICBitmap** bitmap) {
-  return make_new(width, height, format, bitmap, [](pixel_buffer&) -> HRESULT { return S_OK; });
+  return make_new(width, height, format, bitmap, [](pixel_buffer&, UINT) -> HRESULT { return S_OK; });
 }
 
 HRESULT create_bitmap_from_memory(UINT width, UINT height, const GUID& format, UINT stride,
                                   UINT buffer_size, const BYTE* buffer, IWICBitmap** bitmap) {
-  return make_new(width, height, format, bitmap, [&](pixel_buffer& pixels) -> HRESULT {
-    UINT bits = 0;
-    format_bits(format, bits);
+  return make_new(width, height, format, bitmap, [&](pixel_buffer& pixels, UINT bits) -> HRESULT {
     WICRect r;
     HRESULT hr = check_copy(width, height, bits, nullptr, stride, buffer_size, buffer, r);
     if (FAILED(hr)) return hr;
@@ -165,10 +164,9 @@ HRESULT create_bitmap_from_source(IWICBitmapSource* source, IWICBitmap** bitmap)
     GUID format;
     HRESULT hr = source->GetSize(&width, &height);
     if (SUCCEEDED(hr)) hr = source->GetPixelFormat(&format);
-    if (SUCCEEDED(hr)) hr = check_new(width, height, format, bitmap);
-    if (FAILED(hr)) return hr;
     UINT bits = 0;
-    format_bits(format, bits);
+    if (SUCCEEDED(hr)) hr = check_new(width, height, format, bitmap, bits);
+    if (FAILED(hr)) return hr;
     // Pixels another in-memory source holds are shared, not copied, when
     // they are laid out exactly as a copy would be.
     ref<IPlatformPixelSource> lender;

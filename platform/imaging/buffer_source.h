@@ -11,7 +11,7 @@
 namespace platform::imaging {
 
 template <class I>
-class buffer_source : public com::unknown_impl<I, IPlatformPixelSource> {
+class buffer_source : public source_object<I, IPlatformPixelSource> {
  public:
   HRESULT GetSize(UINT* width, UINT* height) override {
     if (width == nullptr || height == nullptr) return E_INVALIDARG;
@@ -60,10 +60,6 @@ class buffer_source : public com::unknown_impl<I, IPlatformPixelSource> {
   buffer_source(pixel_buffer&& pixels, UINT bits)
       : buffer_(std::make_shared<pixel_buffer>(std::move(pixels))), bits_(bits) {}
   buffer_source(std::shared_ptr<pixel_buffer> shared, UINT bits) : buffer_(std::move(shared)), bits_(bits) {}
-  bool query_self(REFIID riid, void*& found) override {
-    return com::unknown_impl<I, IPlatformPixelSource>::query_self(riid, found) ||
-           this->template answer<IWICBitmapSource>(riid, found);
-  }
   // Whether the pixels may be read now (a bitmap refuses under a write lock).
   virtual HRESULT readable() { return S_OK; }
 

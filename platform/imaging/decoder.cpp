@@ -1,11 +1,11 @@
 // IWICBitmapDecoder over the codec registry: the stream is read into memory
 // once, the first registered decoder whose signature matches opens it, and
 // frames are decoded when asked for.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
 #include "imaging/objects.h"
-#include <algorithm>
 
 namespace platform::imaging {
 namespace {

@@ -119,14 +119,11 @@ class frame_encode final : public com::unknown_impl<IWICBitmapFrameEncode> {
       }
       const std::size_t stride = frame_.stride;
       if (src_format == format_) {
-        WICRect whole = r;
-        hr = source->CopyPixels(&whole, UINT(stride), UINT(stride * UINT(r.Height)), row_at(lines_));
-        if (FAILED(hr)) return hr;
-        lines_ += UINT(r.Height);
-        return S_OK;
+        hr = source->CopyPixels(&r, UINT(stride), UINT(stride * UINT(r.Height)), row_at(lines_));
+      } else {
+        if (!can_convert(src_format, format_)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+        hr = convert_in_strips(source, src_format, r, format_, row_at(lines_), stride, stride * std::size_t(r.Height));
       }
-      if (!can_convert(src_format, format_)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-      hr = convert_in_strips(source, src_format, r, format_, row_at(lines_), stride, stride * std::size_t(r.Height));
       if (FAILED(hr)) return hr;
       lines_ += UINT(r.Height);
       return S_OK;

@@ -31,11 +31,11 @@ template <class T>
 using ref = com::ref<T>;
 
 // Base of objects whose interface derives from IWICBitmapSource.
-template <class I>
-class source_object : public com::unknown_impl<I> {
+template <class I, class... Extra>
+class source_object : public com::unknown_impl<I, Extra...> {
  protected:
   bool query_self(REFIID riid, void*& found) override {
-    return com::unknown_impl<I>::query_self(riid, found) ||
+    return com::unknown_impl<I, Extra...>::query_self(riid, found) ||
            this->template answer<IWICBitmapSource>(riid, found);
   }
 };

@@ -7,20 +7,21 @@
 #include <vector>
 
 #include "tavrenso/icon/temp_file.h"
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 #include "tavrenso/system/file.h"
 
 namespace tavrenso {
 namespace {
 
+// text, followed by the runtime's reason when there is one.
+std::string with_reason(const char* text, int reason) {
+  return std::string(text) + (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string());
+}
+
 std::uint64_t copy_from(std::FILE* out, const wpath_t& path, std::uint64_t skip) {
   errno = 0;
   file_t in = open_file(path, open_read | open_binary);
-  if (!in) {
-    const int reason = errno;
-    throw win_os_error(std::string("could not read back the temporary image file") +
-                       (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
-  }
+  if (!in) throw win_os_error(with_reason("could not read back the temporary image file", errno));
   std::vector<char> buffer(1 << 16);
   std::uint64_t skipped = 0;
   std::uint64_t copied = 0;
@@ -54,10 +55,6 @@ std::uint64_t append_file_skip_bmp_header(std::FILE* out, const wpath_t& path) {
 
 void throw_output_error(const std::exception& reason) { throw_write_error("the icon file", reason); }
 
-void throw_output_error() {
-  const int reason = errno;
-  throw win_os_error(std::string("could not write the icon file") +
-                     (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
-}
+void throw_output_error() { throw win_os_error(with_reason("could not write the icon file", errno)); }
 
 }  // namespace tavrenso

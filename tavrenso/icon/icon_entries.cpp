@@ -5,7 +5,6 @@
 
 #include "tavrenso/imaging/bitmap_lock.h"
 #include "tavrenso/imaging/formats.h"
-#include "tavrenso/system/errors.h"
 
 namespace tavrenso {
 namespace {
@@ -21,13 +20,12 @@ void save_png_entry(const wpath_t& path, _win::WICBitmap& bitmap) {
 }
 
 void save_bmp_entry(const wpath_t& path, const _win::WICBitmap& bitmap) {
-  _win::WICBitmap copy(bitmap.imaging_factory());
-  copy = bitmap;
+  _win::WICBitmap copy(bitmap);
   if (copy.pixel_format() != format_32bpp_bgra)
     copy._SetFormat(_win::_GetPixelFormatGUID(format_32bpp_bgra), 0, 0);
 
   const _win::bitmap_size_t size = copy.size();
-  check_or_throw(copy.imaging_factory() != 0, "'WICBase::factory' failed while: (factory_ != 0) == false");
+  copy.factory();  // throws its check text when the copy has no factory
   _win::WICBitmap doubled(copy.imaging_factory());
   doubled.create(size.first, size.second * 2, GUID_WICPixelFormat32bppBGRA);
   const std::uint32_t bits = doubled.bits_per_pixel();

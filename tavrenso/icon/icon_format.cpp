@@ -1,6 +1,6 @@
 #include "tavrenso/icon/icon_format.h"
 
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 
 namespace tavrenso {
 

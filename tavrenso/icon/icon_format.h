@@ -46,10 +46,7 @@ class icon_directory {
   // Throws when count is more than an icon can hold.
   explicit icon_directory(std::uint32_t count);
 
-  std::uint32_t count() const noexcept { return header_.count; }
   std::uint64_t next_offset() const noexcept { return offset_; }
-  const icon_dir_t& header() const noexcept { return header_; }
-  const std::vector<icon_dir_entry_t>& entries() const noexcept { return entries_; }
 
   // Fills the next entry for an image of width x height stored in size bytes.
   void add(std::uint32_t width, std::uint32_t height, std::uint64_t size);

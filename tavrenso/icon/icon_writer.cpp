@@ -10,7 +10,7 @@
 #include "tavrenso/icon/icon_entries.h"
 #include "tavrenso/icon/icon_format.h"
 #include "tavrenso/icon/temp_file.h"
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 #include "tavrenso/system/file.h"
 
 namespace tavrenso {

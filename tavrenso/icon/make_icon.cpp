@@ -20,10 +20,8 @@ const std::vector<std::wstring>* values_of(const wcmdlsw_t& switches, const wcha
 
 template <class Operation>
 void for_each_value(const wcmdlsw_t& switches, const wchar_t* name, Operation operation) {
-  const std::vector<std::wstring>* values = values_of(switches, name);
-  if (values == nullptr) return;
-  const std::size_t count = values->size();
-  for (std::size_t i = 0; i < count; ++i) operation((*values)[i]);
+  if (const std::vector<std::wstring>* values = values_of(switches, name))
+    for (const std::wstring& value : *values) operation(value);
 }
 
 }  // namespace

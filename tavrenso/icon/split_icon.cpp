@@ -17,7 +17,7 @@
 #include "tavrenso/imaging/bitmap.h"
 #include "tavrenso/imaging/factory.h"
 #include "tavrenso/imaging/formats.h"
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 #include "tavrenso/system/file.h"
 
 namespace tavrenso {

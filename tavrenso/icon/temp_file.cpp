@@ -1,7 +1,7 @@
 #include "tavrenso/icon/temp_file.h"
 
 #include "platform/kernel.h"
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 #include "tavrenso/system/file.h"
 
 namespace tavrenso {

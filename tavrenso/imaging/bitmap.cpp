@@ -90,23 +90,19 @@ std::uint32_t WICBitmap::bits_per_pixel() const {
   _CheckIsLocked(locked_);
   WICPixelFormatGUID format = {};
   throw_if_failed(image_->GetPixelFormat(&format));
-  IWICImagingFactory* fac = factory();
-  _detail::com_ptr<IWICPixelFormatInfo> info = _GetWICComponentInfo<IWICPixelFormatInfo>(fac, format, WICPixelFormat);
-  UINT bits = 0;
-  throw_if_failed(info->GetBitsPerPixel(&bits));
-  return bits;
+  return _GetBitsPerPixel(factory(), format);
 }
 
 void WICBitmap::_SetFormat(REFWICPixelFormatGUID format, std::uint32_t dither, std::uint32_t palette) {
   if (!image_) return;
   WICPixelFormatGUID source_format = {};
   // Already in that format: nothing to do, even under a lock.
-  if (SUCCEEDED(image_->GetPixelFormat(&source_format)) && std::memcmp(&source_format, &format, sizeof(GUID)) == 0)
-    return;
+  const HRESULT format_hr = image_->GetPixelFormat(&source_format);
+  if (SUCCEEDED(format_hr) && std::memcmp(&source_format, &format, sizeof(GUID)) == 0) return;
   _CheckIsLocked(locked_);
   IWICImagingFactory* fac = factory();
 
-  throw_if_failed(image_->GetPixelFormat(&source_format));
+  throw_if_failed(format_hr);
   _detail::com_ptr<IWICFormatConverter> converter;
   throw_if_failed(fac->CreateFormatConverter(converter.put()));
   BOOL can_convert_pixel_format = FALSE;
@@ -117,7 +113,7 @@ void WICBitmap::_SetFormat(REFWICPixelFormatGUID format, std::uint32_t dither, s
   const std::uint32_t target_bits = _GetBitsPerPixel(fac, format);
   const WICBitmapPaletteType palette_type = _GetPaletteType(target_bits, palette);
   WICBitmapDitherType dither_type = WICBitmapDitherTypeNone;
-  if (dither == 0 && _GetBitsPerPixel(fac, format) <= 8) dither_type = WICBitmapDitherTypeErrorDiffusion;
+  if (dither == 0 && target_bits <= 8) dither_type = WICBitmapDitherTypeErrorDiffusion;
 
   throw_if_failed(converter->Initialize(image_.get(), format, dither_type, nullptr, 0.0, palette_type));
   throw_if_failed(_CopyFrom(fac, converter.get()));

@@ -16,7 +16,8 @@ const wchar_t* switch_pattern() {
 
 void parse_switches(const std::wstring& text, wcmdlsw_t& switches) {
   if (text.empty()) return;
-  const platform::wregex pattern(switch_pattern());
+  // Compiled once: the entry parses twice when response files are used.
+  static const platform::wregex pattern(switch_pattern());
   platform::wsmatch match;
   auto start = text.cbegin();
   const auto end = text.cend();

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 
 namespace {
 

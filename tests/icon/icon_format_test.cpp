@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "icon/icon_test_support.h"
 #include "tavrenso/icon/icon_entries.h"
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "icon/icon_test_support.h"
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 
 namespace {
 

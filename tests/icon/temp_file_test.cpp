@@ -10,7 +10,7 @@
 #include <iterator>
 
 #include "platform/kernel.h"
-#include "tavrenso/system/errors.h"
+#include "tavrenso/system/error.h"
 
 namespace {
 

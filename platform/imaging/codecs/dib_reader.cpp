@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging::codec_detail {
 namespace {
@@ -25,14 +26,8 @@ bool contiguous(std::uint32_t m) {
   return (m & (m + 1)) == 0;
 }
 
-std::uint32_t format_bits(const GUID& f) {
-  if (f == GUID_WICPixelFormat1bppIndexed) return 1;
-  if (f == GUID_WICPixelFormat4bppIndexed) return 4;
-  if (f == GUID_WICPixelFormat8bppIndexed) return 8;
-  if (f == GUID_WICPixelFormat16bppBGR555 || f == GUID_WICPixelFormat16bppBGR565) return 16;
-  if (f == GUID_WICPixelFormat24bppBGR) return 24;
-  return 32;
-}
+// Every format dib_pixel_format answers is in the table.
+std::uint32_t format_bits(const GUID& f) { return find_pixel_format(f)->bits_per_pixel; }
 
 double dpi_of(std::int32_t pixels_per_metre) {
   return pixels_per_metre > 0 ? pixels_per_metre * 0.0254 : 96.0;
@@ -148,8 +143,8 @@ std::uint64_t dib_row_bytes(std::uint32_t width, std::uint32_t bit_count) {
 }
 
 HRESULT allocate_frame(pixel_buffer& out, std::uint32_t width, std::uint32_t height,
-                       const GUID& format, std::uint32_t bits_per_pixel) {
-  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits_per_pixel + 7) / 8;
+                       const GUID& format) {
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * format_bits(format) + 7) / 8;
   if (width == 0 || height == 0 || width > max_dimension || height > max_dimension ||
       stride * height > max_frame_bytes) {
     return WINCODEC_ERR_BADHEADER;
@@ -325,7 +320,7 @@ HRESULT decode_dib_bits(const byte_reader& bits, const dib_info& info,
   }
 
   pixel_buffer frame;
-  HRESULT hr = allocate_frame(frame, w, h, format, format_bits(format));
+  HRESULT hr = allocate_frame(frame, w, h, format);
   if (FAILED(hr)) return hr;
   frame.palette = std::move(palette);
   frame.dpi_x = info.dpi_x;
@@ -363,7 +358,7 @@ HRESULT decode_dib_bits(const byte_reader& bits, const dib_info& info,
 
 HRESULT expand_dib_to_bgra(const pixel_buffer& in, pixel_buffer& out) {
   pixel_buffer frame;
-  HRESULT hr = allocate_frame(frame, in.width, in.height, GUID_WICPixelFormat32bppBGRA, 32);
+  HRESULT hr = allocate_frame(frame, in.width, in.height, GUID_WICPixelFormat32bppBGRA);
   if (FAILED(hr)) return hr;
   frame.dpi_x = in.dpi_x;
   frame.dpi_y = in.dpi_y;

@@ -62,6 +62,6 @@ HRESULT expand_dib_to_bgra(const pixel_buffer& in, pixel_buffer& out);
 
 // Allocation with the failure as a result code.
 HRESULT allocate_frame(pixel_buffer& out, std::uint32_t width, std::uint32_t height,
-                       const GUID& format, std::uint32_t bits_per_pixel);
+                       const GUID& format);
 
 }  // namespace platform::imaging::codec_detail

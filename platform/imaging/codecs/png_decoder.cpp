@@ -13,6 +13,7 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/png_glue.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace codec_detail {
@@ -139,11 +140,10 @@ bool data_can_hold(const std::uint8_t* data, std::size_t size, const header& h) 
   return raw <= idat_bytes(data, size) * 1032 + 1032;
 }
 
-GUID native_format(const header& h, std::uint32_t& bits) {
+GUID native_format(const header& h) {
   const bool wide = h.bit_depth == 16;
   switch (h.color_type) {
     case PNG_COLOR_TYPE_PALETTE:
-      bits = static_cast<std::uint32_t>(h.bit_depth);
       switch (h.bit_depth) {
         case 1: return GUID_WICPixelFormat1bppIndexed;
         case 2: return GUID_WICPixelFormat2bppIndexed;
@@ -152,7 +152,6 @@ GUID native_format(const header& h, std::uint32_t& bits) {
       }
     case PNG_COLOR_TYPE_GRAY:
       if (!h.trns) {
-        bits = static_cast<std::uint32_t>(h.bit_depth);
         switch (h.bit_depth) {
           case 1: return GUID_WICPixelFormatBlackWhite;
           case 2: return GUID_WICPixelFormat2bppGray;
@@ -163,15 +162,11 @@ GUID native_format(const header& h, std::uint32_t& bits) {
       }
       break;
     case PNG_COLOR_TYPE_RGB:
-      if (!h.trns) {
-        bits = wide ? 48 : 24;
-        return wide ? GUID_WICPixelFormat48bppRGB : GUID_WICPixelFormat24bppBGR;
-      }
+      if (!h.trns) return wide ? GUID_WICPixelFormat48bppRGB : GUID_WICPixelFormat24bppBGR;
       break;
     default:
       break;
   }
-  bits = wide ? 64 : 32;
   return wide ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat32bppBGRA;
 }
 
@@ -190,8 +185,8 @@ HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pi
   if (!read_header(st.png, st.info, target, &h))
     return errors.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADHEADER;
 
-  std::uint32_t bits = 32;
-  const GUID format = target == png_target::bgra ? GUID_WICPixelFormat32bppBGRA : native_format(h, bits);
+  const GUID format = target == png_target::bgra ? GUID_WICPixelFormat32bppBGRA : native_format(h);
+  const std::uint32_t bits = find_pixel_format(format)->bits_per_pixel;
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.width) * bits + 7) / 8;
   if (stride * h.height > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
   if (target == png_target::header_only) return S_OK;
@@ -210,8 +205,7 @@ HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pi
   frame.height = h.height;
   frame.format = format;
   frame.stride = static_cast<std::size_t>(stride);
-  if (format == GUID_WICPixelFormat1bppIndexed || format == GUID_WICPixelFormat2bppIndexed ||
-      format == GUID_WICPixelFormat4bppIndexed || format == GUID_WICPixelFormat8bppIndexed) {
+  if (target == png_target::native && h.color_type == PNG_COLOR_TYPE_PALETTE) {
     png_colorp plte = nullptr;
     int plte_count = 0;
     png_bytep alpha = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
@@ -16,27 +17,26 @@ struct layout {
   const GUID* format;
   int color_type;
   int bit_depth;
-  std::uint32_t bits;  // per pixel in memory
-  bool bgr;            // memory order blue first
-  bool wide;           // 16-bit samples, little-endian in memory
+  bool bgr;   // memory order blue first
+  bool wide;  // 16-bit samples, little-endian in memory
 };
 
 const layout layouts[] = {
-    {&GUID_WICPixelFormat24bppBGR, PNG_COLOR_TYPE_RGB, 8, 24, true, false},
-    {&GUID_WICPixelFormat24bppRGB, PNG_COLOR_TYPE_RGB, 8, 24, false, false},
-    {&GUID_WICPixelFormat32bppBGRA, PNG_COLOR_TYPE_RGB_ALPHA, 8, 32, true, false},
-    {&GUID_WICPixelFormat32bppRGBA, PNG_COLOR_TYPE_RGB_ALPHA, 8, 32, false, false},
-    {&GUID_WICPixelFormat48bppRGB, PNG_COLOR_TYPE_RGB, 16, 48, false, true},
-    {&GUID_WICPixelFormat64bppRGBA, PNG_COLOR_TYPE_RGB_ALPHA, 16, 64, false, true},
-    {&GUID_WICPixelFormatBlackWhite, PNG_COLOR_TYPE_GRAY, 1, 1, false, false},
-    {&GUID_WICPixelFormat2bppGray, PNG_COLOR_TYPE_GRAY, 2, 2, false, false},
-    {&GUID_WICPixelFormat4bppGray, PNG_COLOR_TYPE_GRAY, 4, 4, false, false},
-    {&GUID_WICPixelFormat8bppGray, PNG_COLOR_TYPE_GRAY, 8, 8, false, false},
-    {&GUID_WICPixelFormat16bppGray, PNG_COLOR_TYPE_GRAY, 16, 16, false, true},
-    {&GUID_WICPixelFormat1bppIndexed, PNG_COLOR_TYPE_PALETTE, 1, 1, false, false},
-    {&GUID_WICPixelFormat2bppIndexed, PNG_COLOR_TYPE_PALETTE, 2, 2, false, false},
-    {&GUID_WICPixelFormat4bppIndexed, PNG_COLOR_TYPE_PALETTE, 4, 4, false, false},
-    {&GUID_WICPixelFormat8bppIndexed, PNG_COLOR_TYPE_PALETTE, 8, 8, false, false},
+    {&GUID_WICPixelFormat24bppBGR, PNG_COLOR_TYPE_RGB, 8, true, false},
+    {&GUID_WICPixelFormat24bppRGB, PNG_COLOR_TYPE_RGB, 8, false, false},
+    {&GUID_WICPixelFormat32bppBGRA, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false},
+    {&GUID_WICPixelFormat32bppRGBA, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, false},
+    {&GUID_WICPixelFormat48bppRGB, PNG_COLOR_TYPE_RGB, 16, false, true},
+    {&GUID_WICPixelFormat64bppRGBA, PNG_COLOR_TYPE_RGB_ALPHA, 16, false, true},
+    {&GUID_WICPixelFormatBlackWhite, PNG_COLOR_TYPE_GRAY, 1, false, false},
+    {&GUID_WICPixelFormat2bppGray, PNG_COLOR_TYPE_GRAY, 2, false, false},
+    {&GUID_WICPixelFormat4bppGray, PNG_COLOR_TYPE_GRAY, 4, false, false},
+    {&GUID_WICPixelFormat8bppGray, PNG_COLOR_TYPE_GRAY, 8, false, false},
+    {&GUID_WICPixelFormat16bppGray, PNG_COLOR_TYPE_GRAY, 16, false, true},
+    {&GUID_WICPixelFormat1bppIndexed, PNG_COLOR_TYPE_PALETTE, 1, false, false},
+    {&GUID_WICPixelFormat2bppIndexed, PNG_COLOR_TYPE_PALETTE, 2, false, false},
+    {&GUID_WICPixelFormat4bppIndexed, PNG_COLOR_TYPE_PALETTE, 4, false, false},
+    {&GUID_WICPixelFormat8bppIndexed, PNG_COLOR_TYPE_PALETTE, 8, false, false},
 };
 
 const layout* find_layout(const GUID& format) {
@@ -150,7 +150,8 @@ int filter_flags(std::uint8_t option, const layout& format) {
 HRESULT encode_frame(const pixel_view& frame, const encode_options& options, byte_vector& out) {
   const layout* format = find_layout(frame.format);
   if (!format) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  const std::uint64_t row_used = (static_cast<std::uint64_t>(frame.width) * format->bits + 7) / 8;
+  const std::uint32_t bits = find_pixel_format(frame.format)->bits_per_pixel;
+  const std::uint64_t row_used = (static_cast<std::uint64_t>(frame.width) * bits + 7) / 8;
   if (frame.width == 0 || frame.height == 0 || !frame.pixels || frame.stride < row_used)
     return E_INVALIDARG;
   if (frame.width > PNG_USER_WIDTH_MAX || frame.height > PNG_USER_HEIGHT_MAX)
@@ -168,9 +169,8 @@ HRESULT encode_frame(const pixel_view& frame, const encode_options& options, byt
     for (std::uint32_t y = 0; y < frame.height; ++y) {
       const std::uint8_t* row = frame.pixels + frame.stride * y;
       for (std::uint32_t x = 0; x < frame.width; ++x) {
-        const std::uint32_t bit = x * format->bits;
-        const std::uint32_t index =
-            (row[bit / 8] >> (8 - format->bits - bit % 8)) & (range - 1);
+        const std::uint32_t bit = x * bits;
+        const std::uint32_t index = (row[bit / 8] >> (8 - bits - bit % 8)) & (range - 1);
         needed = std::max(needed, index + 1);
       }
     }

@@ -18,6 +18,7 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/tiff_glue.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
@@ -41,8 +42,8 @@ struct plan {
   int picks;
 };
 
-plan pick_plan(const GUID& format, std::uint32_t bits, std::initializer_list<int> picks) {
-  plan p{format, bits, false, false, {-1, -1, -1, -1}, 0};
+plan pick_plan(const GUID& format, std::initializer_list<int> picks) {
+  plan p{format, find_pixel_format(format)->bits_per_pixel, false, false, {-1, -1, -1, -1}, 0};
   for (int s : picks) p.pick[p.picks++] = s;
   return p;
 }
@@ -163,16 +164,16 @@ class tiff_image final : public image_decoder {
         if (channels != 1) return S_FALSE;
         if (alpha >= 0) {
           p = wide ? pick_plan(premultiplied ? GUID_WICPixelFormat64bppPRGBA : GUID_WICPixelFormat64bppRGBA,
-                               64, {0, 0, 0, alpha})
+                               {0, 0, 0, alpha})
                    : pick_plan(premultiplied ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGRA,
-                               32, {0, 0, 0, alpha});
+                               {0, 0, 0, alpha});
         } else if (bps < 8) {
           p = pick_plan(bps == 1 ? GUID_WICPixelFormatBlackWhite
                         : bps == 2 ? GUID_WICPixelFormat2bppGray
                                    : GUID_WICPixelFormat4bppGray,
-                        bps, {0});
+                        {0});
         } else {
-          p = pick_plan(wide ? GUID_WICPixelFormat16bppGray : GUID_WICPixelFormat8bppGray, bps, {0});
+          p = pick_plan(wide ? GUID_WICPixelFormat16bppGray : GUID_WICPixelFormat8bppGray, {0});
         }
         p.invert = photometric == PHOTOMETRIC_MINISWHITE;
         break;
@@ -183,7 +184,7 @@ class tiff_image final : public image_decoder {
                       : bps == 2 ? GUID_WICPixelFormat2bppIndexed
                       : bps == 4 ? GUID_WICPixelFormat4bppIndexed
                                  : GUID_WICPixelFormat8bppIndexed,
-                      bps, {0});
+                      {0});
         break;
       }
       case PHOTOMETRIC_RGB: {
@@ -191,19 +192,18 @@ class tiff_image final : public image_decoder {
         if (wide)
           p = alpha >= 0 ? pick_plan(premultiplied ? GUID_WICPixelFormat64bppPRGBA
                                                    : GUID_WICPixelFormat64bppRGBA,
-                                     64, {0, 1, 2, alpha})
-                         : pick_plan(GUID_WICPixelFormat48bppRGB, 48, {0, 1, 2});
+                                     {0, 1, 2, alpha})
+                         : pick_plan(GUID_WICPixelFormat48bppRGB, {0, 1, 2});
         else
           p = alpha >= 0 ? pick_plan(premultiplied ? GUID_WICPixelFormat32bppPBGRA
                                                    : GUID_WICPixelFormat32bppBGRA,
-                                     32, {2, 1, 0, alpha})
-                         : pick_plan(GUID_WICPixelFormat24bppBGR, 24, {2, 1, 0});
+                                     {2, 1, 0, alpha})
+                         : pick_plan(GUID_WICPixelFormat24bppBGR, {2, 1, 0});
         break;
       }
       case PHOTOMETRIC_SEPARATED: {
         if (inkset != INKSET_CMYK || colours != 4) return S_FALSE;
-        p = pick_plan(wide ? GUID_WICPixelFormat64bppCMYK : GUID_WICPixelFormat32bppCMYK, wide ? 64 : 32,
-                      {0, 1, 2, 3});
+        p = pick_plan(wide ? GUID_WICPixelFormat64bppCMYK : GUID_WICPixelFormat32bppCMYK, {0, 1, 2, 3});
         break;
       }
       default:

@@ -5,8 +5,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libboost-regex-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libboost-dev libboost-regex-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
+  libdeflate-dev libgtk-3-dev
   libgtest-dev
+  xvfb xauth xdotool x11-utils strace
+  rapidjson-dev libcjson-dev libsimdjson-dev
   python3 python3-pil icoutils imagemagick
   util-linux time
   clang libclang-rt-14-dev

@@ -1,7 +1,7 @@
-// Object creation: the layer registers one class, the imaging factory.
+// Object creation from the class registry: the imaging factory and the file
+// dialogs register themselves when their layers are linked in.
 #include "com/apartment.h"
-#include "imaging/objects.h"
-#include "platform/imaging.h"
+#include "com/class_registry.h"
 
 namespace {
 constexpr HRESULT CLASS_E_NOAGGREGATION = make_hresult(0x80040110u);
@@ -12,14 +12,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
   if (object == nullptr) return E_POINTER;
   *object = nullptr;
   if (!platform::com::in_apartment()) return CO_E_NOTINITIALIZED;
-  if ((clsid != CLSID_WICImagingFactory && clsid != CLSID_WICImagingFactory1) ||
-      (context & clsctx_inproc) == 0)
-    return REGDB_E_CLASSNOTREG;
+  const platform::com::class_maker make = platform::com::find_class(clsid);
+  if (make == nullptr || (context & clsctx_inproc) == 0) return REGDB_E_CLASSNOTREG;
   if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-  IWICImagingFactory* factory = nullptr;
-  HRESULT hr = platform::imaging::create_factory(&factory);
-  if (FAILED(hr)) return hr;
-  hr = factory->QueryInterface(riid, object);
-  factory->Release();
-  return hr;
+  return make(riid, object);
 }

@@ -58,3 +58,36 @@ class factory final : public com::unknown_impl<IWICImagingFactory> {
 HRESULT create_factory(IWICImagingFactory** out) { return make_object<factory>(out); }
 
 }  // namespace platform::imaging
+
+// The factory class. Both names carry the same value: this layer has one
+// factory class, and callers know it under either name.
+const CLSID CLSID_WICImagingFactory = {0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
+const CLSID CLSID_WICImagingFactory1 = {0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
+
+namespace platform::imaging {
+
+namespace {
+
+HRESULT make_factory(REFIID riid, void** object) {
+  IWICImagingFactory* made = nullptr;
+  HRESULT hr = create_factory(&made);
+  if (FAILED(hr)) return hr;
+  hr = made->QueryInterface(riid, object);
+  made->Release();
+  return hr;
+}
+
+// Registered for CoCreateInstance by any program that links this file, and
+// every program asking for the factory does: it names the class identifier
+// defined below. Libraries that never ask (the dialogs) thus stay free of
+// the codecs.
+const struct registrar {
+  registrar() {
+    com::register_class(CLSID_WICImagingFactory, make_factory);
+    com::register_class(CLSID_WICImagingFactory1, make_factory);
+  }
+} registered;
+
+}  // namespace
+}  // namespace platform::imaging
+

@@ -21,6 +21,7 @@ using REFCLSID = const CLSID&;
 inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
 inline BOOL IsEqualGUID(REFGUID a, REFGUID b) { return a == b ? TRUE : FALSE; }
+extern const GUID GUID_NULL;  // all zero: names no class or interface
 
 // Interface identifier of an interface type: uuid_of<IWICBitmap>().
 template <class I>
@@ -53,11 +54,19 @@ constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
 HRESULT CoInitializeEx(void* reserved, DWORD co_init);
 void CoUninitialize();
 
-// Object creation: the classes this layer registers (the imaging factory).
-// Fails with CO_E_NOTINITIALIZED outside an apartment and
+// Object creation: the classes that layers register (the imaging factory,
+// the file dialogs), each when its layer is linked in. Fails with CO_E_NOTINITIALIZED outside an apartment and
 // REGDB_E_CLASSNOTREG for an unknown class.
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** object);
+
+namespace platform::com {
+// Makes a new object of a registered class and queries it for riid.
+using class_maker = HRESULT (*)(REFIID riid, void** object);
+// Registers (or, with null, removes) the maker of a class for
+// CoCreateInstance; answers the maker it replaces. GUID_NULL is refused.
+class_maker register_class(REFCLSID clsid, class_maker make);
+}  // namespace platform::com
 
 void* CoTaskMemAlloc(SIZE_T bytes);
 void CoTaskMemFree(void* mem);

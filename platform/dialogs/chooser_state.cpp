@@ -74,6 +74,21 @@ std::string with_default_extension(const std::string& path, const std::string& e
   return path + "." + extension;
 }
 
+std::string mnemonic_label(const std::string& label) {
+  std::string out;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '_') {
+      out += "__";
+    } else if (label[i] == '&' && i + 1 < label.size()) {
+      out += label[i + 1] == '&' ? "&" : "_";
+      if (label[i + 1] == '&') ++i;
+    } else {
+      out += label[i];
+    }
+  }
+  return out;
+}
+
 bool custom_controls::id_used(DWORD id) const {
   return std::find(used_ids_.begin(), used_ids_.end(), id) != used_ids_.end();
 }

@@ -29,6 +29,10 @@ bool pattern_matches(const std::string& pattern, const std::string& name);
 // an empty extension or one holding a wildcard is never appended.
 std::string with_default_extension(const std::string& path, const std::string& extension);
 
+// A control label as the toolkit writes it: "&x" marks the mnemonic as on
+// Windows ("&&" is a literal "&"), and the toolkit's own "_" stays literal.
+std::string mnemonic_label(const std::string& label);
+
 struct combo_box {
   DWORD id = 0;
   std::string label;  // of the visual group it was added in

@@ -45,37 +45,48 @@ void add_types(GtkFileChooser* chooser, const chooser_state& state) {
   if (shown != nullptr) gtk_file_chooser_set_filter(chooser, shown);
 }
 
-// Combo boxes become the chooser's choices; option ids are item ids.
-void add_choices(GtkFileChooser* chooser, const chooser_state& state) {
+constexpr char control_key[] = "control-id";  // a combo box's control id
+
+// The combo boxes, each behind its label, in one row below the files. Item
+// ids are the combo box's row ids.
+void add_combo_boxes(GtkFileChooser* chooser, const chooser_state& state) {
+  if (state.controls.combo_boxes().empty()) return;
+  GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
   for (const combo_box& combo : state.controls.combo_boxes()) {
-    std::vector<std::string> ids;
-    for (const auto& item : combo.items) ids.push_back(std::to_string(item.first));
-    std::vector<const char*> id_list, label_list;
-    for (std::size_t i = 0; i < combo.items.size(); ++i) {
-      id_list.push_back(ids[i].c_str());
-      label_list.push_back(combo.items[i].second.c_str());
-    }
-    id_list.push_back(nullptr);
-    label_list.push_back(nullptr);
-    const std::string choice = std::to_string(combo.id);
-    gtk_file_chooser_add_choice(chooser, choice.c_str(), combo.label.c_str(), id_list.data(), label_list.data());
-    if (combo.has_selection)
-      gtk_file_chooser_set_choice(chooser, choice.c_str(), std::to_string(combo.selected).c_str());
+    GtkWidget* box = gtk_combo_box_text_new();
+    for (const auto& item : combo.items)
+      gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(box), std::to_string(item.first).c_str(), item.second.c_str());
+    if (combo.has_selection) gtk_combo_box_set_active_id(GTK_COMBO_BOX(box), std::to_string(combo.selected).c_str());
+    GtkWidget* label = gtk_label_new_with_mnemonic(mnemonic_label(combo.label).c_str());
+    gtk_label_set_mnemonic_widget(GTK_LABEL(label), box);
+    g_object_set_data(G_OBJECT(box), control_key, GUINT_TO_POINTER(combo.id));
+    gtk_box_pack_start(GTK_BOX(row), label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), box, FALSE, FALSE, 0);
   }
+  gtk_widget_show_all(row);
+  gtk_file_chooser_set_extra_widget(chooser, row);
 }
 
-void read_choices(GtkFileChooser* chooser, chooser_state& state) {
-  for (combo_box& combo : state.controls.combo_boxes()) {
-    const char* picked = gtk_file_chooser_get_choice(chooser, std::to_string(combo.id).c_str());
-    combo.has_selection = false;
-    if (picked == nullptr) continue;
-    for (const auto& item : combo.items) {
-      if (std::to_string(item.first) == picked) {
-        combo.selected = item.first;
-        combo.has_selection = true;
+void read_combo_boxes(GtkFileChooser* chooser, chooser_state& state) {
+  GtkWidget* row = gtk_file_chooser_get_extra_widget(chooser);
+  if (row == nullptr) return;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(row));
+  for (GList* at = children; at != nullptr; at = at->next) {
+    if (!GTK_IS_COMBO_BOX(at->data)) continue;
+    const DWORD id = GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(at->data), control_key));
+    const char* picked = gtk_combo_box_get_active_id(GTK_COMBO_BOX(at->data));
+    for (combo_box& combo : state.controls.combo_boxes()) {
+      if (combo.id != id) continue;
+      combo.has_selection = false;
+      for (const auto& item : combo.items) {
+        if (picked != nullptr && std::to_string(item.first) == picked) {
+          combo.selected = item.first;
+          combo.has_selection = true;
+        }
       }
     }
   }
+  g_list_free(children);
 }
 
 // The chosen local path, with the default extension for a save dialog.
@@ -153,7 +164,7 @@ HRESULT show_chooser(chooser_state& state, HWND owner) {
   gtk_file_chooser_set_show_hidden(chooser, (state.options & FOS_FORCESHOWHIDDEN) != 0);
   if (!state.folder.empty()) gtk_file_chooser_set_current_folder(chooser, state.folder.c_str());
   if (!folders) add_types(chooser, state);
-  add_choices(chooser, state);
+  add_combo_boxes(chooser, state);
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), &state);
   set_owner(dialog, owner);
 
@@ -164,7 +175,7 @@ HRESULT show_chooser(chooser_state& state, HWND owner) {
     if (chosen_path(chooser, state, path)) {
       state.result = path;
       state.has_result = true;
-      read_choices(chooser, state);
+      read_combo_boxes(chooser, state);
       hr = S_OK;
     }
   } else if (response == GTK_RESPONSE_CANCEL || response == GTK_RESPONSE_DELETE_EVENT) {

@@ -15,10 +15,12 @@ HRESULT enter_toolkit() {
   std::lock_guard<std::mutex> hold(lock);
   if (claimed && owner != std::this_thread::get_id()) return E_WRONG_THREAD;
   if (started) return S_OK;
-  claimed = true;
-  owner = std::this_thread::get_id();
-  // The host's locale is its own business.
-  gtk_disable_setlocale();
+  if (!claimed) {
+    claimed = true;
+    owner = std::this_thread::get_id();
+    // The host's locale is its own business.
+    gtk_disable_setlocale();
+  }
   if (!gtk_init_check(nullptr, nullptr)) return E_NO_DISPLAY;
   started = true;
   return S_OK;

@@ -1,0 +1,143 @@
+// The toolkit-free rules of the file dialog layer, and the shell items it
+// hands out.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "dialogs/chooser_state.h"
+#include "platform/shell_item.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace platform::dialogs;
+
+TEST(ChooserRules, PatternsSplitAtSemicolonsAndMatchWithoutCase) {
+  EXPECT_EQ(split_patterns("*.png; *.JPG ;;*.*"), (std::vector<std::string>{"*.png", "*.JPG", "*"}));
+  EXPECT_TRUE(split_patterns("").empty());
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {{"*.png", "B.PNG", true},  {"*.png", "a.txt", false}, {"*", "README", true},
+               {"a?c", "abc", true},     {"a?c", "ac", false},      {"a?c", "aüc", true},
+               {"*.tar.gz", "x.tar.gz", true}, {"*.gz", "x.gz.bak", false}, {"*x*", "abxcd", true}};
+  for (const auto& c : cases) EXPECT_EQ(pattern_matches(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(ChooserRules, DefaultExtensionOnlyForNamesWithoutOne) {
+  const struct {
+    const char* path;
+    const char* extension;
+    const char* result;
+  } cases[] = {{"/d/new", "txt", "/d/new.txt"},    {"/d/new.md", "txt", "/d/new.md"},
+               {"/d.x/new", "txt", "/d.x/new.txt"}, {"/d/new", "", "/d/new"},
+               {"/d/new", "*", "/d/new"},          {"/d/new", "t?t", "/d/new"},
+               {"/d/.hidden", "txt", "/d/.hidden"}};
+  for (const auto& c : cases) EXPECT_EQ(with_default_extension(c.path, c.extension), c.result) << c.path;
+}
+
+TEST(ChooserRules, AmpersandMarksTheMnemonic) {
+  EXPECT_EQ(mnemonic_label("&Encoding"), "_Encoding");
+  EXPECT_EQ(mnemonic_label("Save && close"), "Save & close");
+  EXPECT_EQ(mnemonic_label("snake_case"), "snake__case");
+  EXPECT_EQ(mnemonic_label("end&"), "end&");
+}
+
+TEST(ChooserRules, StartsWithTheWindowsOptions) {
+  EXPECT_EQ(default_options(chooser_kind::open), FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR);
+  EXPECT_EQ(default_options(chooser_kind::save),
+            FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
+}
+
+TEST(ChooserRules, ControlsRefuseReusedIdsAndUnknownTargets) {
+  custom_controls c;
+  EXPECT_EQ(c.start_group(1, "Kind"), S_OK);
+  EXPECT_EQ(c.start_group(9, "nested"), E_UNEXPECTED);
+  EXPECT_EQ(c.add_combo_box(1), E_INVALIDARG);
+  EXPECT_EQ(c.add_combo_box(2), S_OK);
+  EXPECT_EQ(c.end_group(), S_OK);
+  EXPECT_EQ(c.add_item(2, 3, "a"), S_OK);
+  EXPECT_EQ(c.add_item(2, 3, "again"), E_INVALIDARG);
+  EXPECT_EQ(c.add_item(7, 4, "nowhere"), E_INVALIDARG);
+  DWORD item = 0;
+  EXPECT_EQ(c.selected(2, item), E_FAIL);
+  EXPECT_EQ(c.select(2, 4), E_INVALIDARG);
+  EXPECT_EQ(c.select(2, 3), S_OK);
+  EXPECT_EQ(c.selected(2, item), S_OK);
+  EXPECT_EQ(item, 3u);
+  EXPECT_EQ(c.combo_boxes().at(0).label, "Kind");
+}
+
+class ShellItems : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/shell-item-test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  static std::wstring name_of(IShellItem* item, SIGDN kind, HRESULT* hr = nullptr) {
+    LPWSTR name = nullptr;
+    const HRESULT got = item->GetDisplayName(kind, &name);
+    if (hr) *hr = got;
+    std::wstring text = name ? name : L"";
+    CoTaskMemFree(name);
+    return text;
+  }
+  std::string dir_;
+};
+
+TEST_F(ShellItems, NamesOfEachKind) {
+  const std::string path = dir_ + "/my file ü.txt";
+  std::fclose(std::fopen(path.c_str(), "w"));
+  IShellItem* item = nullptr;
+  ASSERT_EQ(SHCreateItemFromParsingName(platform::from_utf8(path).c_str(), nullptr, IID_IShellItem,
+                                        reinterpret_cast<void**>(&item)),
+            S_OK);
+  const std::wstring wide = platform::from_utf8(path);
+  EXPECT_EQ(name_of(item, SIGDN_FILESYSPATH), wide);
+  EXPECT_EQ(name_of(item, SIGDN_DESKTOPABSOLUTEPARSING), wide);
+  for (SIGDN kind : {SIGDN_NORMALDISPLAY, SIGDN_PARENTRELATIVEPARSING, SIGDN_PARENTRELATIVEEDITING,
+                     SIGDN_DESKTOPABSOLUTEEDITING, SIGDN_PARENTRELATIVEFORADDRESSBAR, SIGDN_PARENTRELATIVE,
+                     SIGDN_PARENTRELATIVEFORUI})
+    EXPECT_EQ(name_of(item, kind), L"my file ü.txt") << std::hex << kind;
+  HRESULT hr = S_OK;
+  name_of(item, static_cast<SIGDN>(0x12345), &hr);
+  EXPECT_EQ(hr, E_INVALIDARG);
+
+  // The URI, read back by Python's own parser.
+  const std::string uri = platform::to_utf8(name_of(item, SIGDN_URL));
+  const std::string command = "/usr/bin/python3 -c 'import sys; from urllib.parse import urlsplit, unquote; "
+                              "u = urlsplit(sys.argv[1]); sys.exit(0 if sys.argv[1].isascii() and u.scheme == "
+                              "\"file\" and unquote(u.path) == sys.argv[2] else 1)' '" +
+                              uri + "' '" + path + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << uri;
+  item->Release();
+}
+
+TEST_F(ShellItems, MissingEntriesAndUndecodableNamesFail) {
+  IShellItem* item = nullptr;
+  const std::wstring missing = platform::from_utf8(dir_ + "/missing/deeper");
+  EXPECT_EQ(SHCreateItemFromParsingName(missing.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&item)),
+            HRESULT_FROM_WIN32(3));
+  EXPECT_EQ(item, nullptr);
+  const std::wstring gone = platform::from_utf8(dir_ + "/gone.txt");
+  EXPECT_EQ(SHCreateItemFromParsingName(gone.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&item)),
+            HRESULT_FROM_WIN32(2));
+
+  ASSERT_EQ(platform::shell::create_item_from_native(dir_ + "/bad\xff.txt", &item), S_OK);
+  HRESULT hr = S_OK;
+  EXPECT_EQ(name_of(item, SIGDN_FILESYSPATH, &hr), L"");
+  EXPECT_EQ(hr, HRESULT_FROM_WIN32(1113));
+  // A URI escapes every byte, so it still has one.
+  EXPECT_NE(name_of(item, SIGDN_URL, &hr).find(L"/bad%FF.txt"), std::wstring::npos);
+  EXPECT_EQ(hr, S_OK);
+  item->Release();
+}
+
+}  // namespace

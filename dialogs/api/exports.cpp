@@ -19,9 +19,8 @@ using namespace dialogs_api;
 using grenwick::windows::windows_error;
 namespace dlg = windows::dialogs;
 
-constexpr unsigned params_size = 56;       // sizeof(dlg_params_t) on x86-64
-constexpr unsigned save_params_size = 80;  // sizeof(dlg_save_params_t)
-static_assert(sizeof(dlg_params_t) == params_size && sizeof(dlg_save_params_t) == save_params_size);
+// The callers' contract on x86-64; the size fields are checked against it.
+static_assert(DLG_PARAMS_SIZE == 56 && DLG_SAVE_PARAMS_SIZE == 80 && sizeof(dlg_filter_pair_t) == 16);
 
 // Runs the body of a dialog function on a present block of the right size.
 template <class Block, class Body>
@@ -60,6 +59,20 @@ bool store_result_path(Block& block, const std::wstring& name) {
 template <class Block>
 void set_folder(dlg::file_dlg& dialog, const Block& block) {
   if (block.folder != nullptr) dialog.set_folder(wide_from(block.folder));
+}
+
+// Shows the dialog; anything but a confirmation reads as a cancel.
+template <class Block>
+bool confirmed(dlg::file_dlg& dialog, Block& block) {
+  if (dialog.show(block.owner) == dlg::show_confirmed) return true;
+  block.result = DLG_RESULT_CANCELLED;
+  return false;
+}
+
+// Hands the chosen name to the block in the asked form.
+template <class Block>
+bool deliver(dlg::file_dlg& dialog, Block& block) {
+  return store_result_path(block, dialog.get_result(map_name_form(block.name_form)));
 }
 
 }  // namespace
@@ -114,17 +127,14 @@ DLG_EXPORT void dlg_FreeMemory(void* memory) {
 }
 
 DLG_EXPORT int dlg_OpenDirectory(dlg_params_t* params) {
-  return dialog_frame(params, params_size, [](dlg_params_t& block) {
+  return dialog_frame(params, DLG_PARAMS_SIZE, [](dlg_params_t& block) {
     dlg::file_open_dlg dialog;
     constexpr std::uint32_t pick_folders = 0x8;
     dialog.option(pick_folders, 0);
     set_folder(dialog, block);
-    if (dialog.show(block.owner) != dlg::show_confirmed) {
-      block.result = DLG_RESULT_CANCELLED;
-      return 1;
-    }
+    if (!confirmed(dialog, block)) return 1;
     block.result = DLG_RESULT_NO_PATH;
-    if (!store_result_path(block, dialog.get_result(map_name_form(block.name_form)))) return 0;
+    if (!deliver(dialog, block)) return 0;
     block.result = DLG_RESULT_PATH;
     return 1;
   });
@@ -135,18 +145,15 @@ DLG_EXPORT int dlg_OpenFile(dlg_params_t* params) {
     dlg::file_open_dlg dialog;
     apply_file_types(dialog, block.filters, block.filter_index);
     set_folder(dialog, block);
-    if (dialog.show(block.owner) != dlg::show_confirmed) {
-      block.result = DLG_RESULT_CANCELLED;
-      return 1;
-    }
-    if (!store_result_path(block, dialog.get_result(map_name_form(block.name_form)))) return 0;
+    if (!confirmed(dialog, block)) return 1;
+    if (!deliver(dialog, block)) return 0;
     block.result = DLG_RESULT_PATH;
     return 1;
   });
 }
 
 DLG_EXPORT int dlg_SaveFile(dlg_save_params_t* params) {
-  return dialog_frame(params, save_params_size, [](dlg_save_params_t& block) {
+  return dialog_frame(params, DLG_SAVE_PARAMS_SIZE, [](dlg_save_params_t& block) {
     dlg::custom_file_save_dlg dialog;
     std::unique_ptr<dlg::dlg_combo_box> combo;
     if (block.combo_items != nullptr && block.combo_items[0] != nullptr && block.combo_label != nullptr) {
@@ -159,11 +166,8 @@ DLG_EXPORT int dlg_SaveFile(dlg_save_params_t* params) {
     }
     apply_file_types(dialog, block.filters, block.filter_index);
     set_folder(dialog, block);
-    if (dialog.show(block.owner) != dlg::show_confirmed) {
-      block.result = DLG_RESULT_CANCELLED;
-      return 1;
-    }
-    if (!store_result_path(block, dialog.get_result(map_name_form(block.name_form)))) return 0;
+    if (!confirmed(dialog, block)) return 1;
+    if (!deliver(dialog, block)) return 0;
     if (combo) block.combo_index = combo->get_selected_index();
     block.result = DLG_RESULT_PATH;
     return 1;

@@ -1,9 +1,6 @@
 // The C interface over a recording stand-in for the dialogs: what it asks
 // of the dialog, in which order, and what it writes back into the block.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -15,6 +12,7 @@
 #include "grenwick/windows/com_class.h"
 #include "platform/text.h"
 #include "support/recording_dialog.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -31,9 +29,6 @@ std::string message() { return dialogs_api::globals().message; }
 class CInterface : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/dialogs-test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     folder16_ = platform::to_utf16(platform::from_utf8(folder_));
     std::memset(&open_, 0, sizeof open_);
     open_.result = untouched_result;
@@ -48,7 +43,6 @@ class CInterface : public ::testing::Test {
   void TearDown() override {
     free_path(open_.path);
     free_path(save_.path);
-    ::rmdir(folder_.c_str());
   }
   static void free_path(char16_t* path) {
     if (path != untouched_path) dlg_FreeMemory(path);
@@ -61,7 +55,8 @@ class CInterface : public ::testing::Test {
   }
 
   dialog_test::recorder_installed recorder_;
-  std::string folder_;
+  test_support::scratch_folder scratch_;
+  const std::string folder_ = scratch_.path();
   std::u16string folder16_;
   dlg_params_t open_;
   dlg_save_params_t save_;

@@ -74,6 +74,17 @@ static void print_path(const char16_t* path) {
   printf("\n");
 }
 
+static int call_save(void* block) { return dlg_SaveFile(block); }
+static int call_folder(void* block) { return dlg_OpenDirectory(block); }
+
+/* The call answers 0 and leaves every byte of the block as it was. */
+static void check_refused(void* block, size_t bytes, int (*call)(void*)) {
+  unsigned char before[sizeof(dlg_save_params_t)];
+  memcpy(before, block, bytes);
+  CHECK(call(block) == 0);
+  CHECK(memcmp(before, block, bytes) == 0);
+}
+
 static void check_without_display(void) {
   /* NULL blocks. */
   /* The error code has no reader; dlg_SetLastError answers what it is given. */
@@ -93,19 +104,15 @@ static void check_without_display(void) {
   CHECK(offsetof(dlg_filter_pair_t, name) == 0 && offsetof(dlg_filter_pair_t, spec) == 8);
 
   /* Wrong sizes: refused, nothing written. */
-  unsigned char before[sizeof(dlg_save_params_t)];
   dlg_save_params_t save;
   memset(&save, 0xA5, sizeof save);
   save.size = DLG_PARAMS_SIZE;
-  memcpy(before, &save, sizeof save);
-  CHECK(dlg_SaveFile(&save) == 0);
-  CHECK(memcmp(before, &save, sizeof save) == 0);
+  check_refused(&save, sizeof save, call_save);
   dlg_params_t folder;
   memset(&folder, 0xA5, sizeof folder);
   folder.size = DLG_SAVE_PARAMS_SIZE;
-  memcpy(before, &folder, sizeof folder);
-  CHECK(dlg_OpenDirectory(&folder) == 0);
-  CHECK(memcmp(before, &folder, sizeof folder) == 0);
+  check_refused(&folder, sizeof folder, call_folder);
+  unsigned char before[sizeof(dlg_save_params_t)];
 
   /* Memory. */
   void* empty = dlg_AllocateMemory(0, 4);

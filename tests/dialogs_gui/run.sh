@@ -40,6 +40,20 @@ cancel() {
   expect_cancelled 1
 }
 
+# pick_in_combo ITEMS PRESELECTED KEY EXPECTED: the person moves the combo
+# box with KEY, names the file and saves.
+pick_in_combo() {
+  start_client save --folder "$files" "${types[@]}" --index 1 --combo-label "&Encoding" \
+    --combo-items "$1" --combo-index "$2"
+  focus "$(wait_window "Save As")"
+  press alt+e "$3" alt+n
+  write picked
+  confirm
+  finish
+  expect_path "$files/picked.txt"
+  expect combo_index "$4"
+}
+
 case "$scenario" in
   cancel-open-escape) cancel open Escape ;;
   cancel-open-button) cancel open alt+c ;;
@@ -130,31 +144,9 @@ PY
     expect_path "$files/a.txt"
     ;;
 
-  save-combo-pick)
-    # Preselected item 2; one step down is item 3. "&" marks the label's
-    # mnemonic, as on Windows.
-    start_client save --folder "$files" "${types[@]}" --index 1 --combo-label "&Encoding" \
-      --combo-items 5 --combo-index 2
-    focus "$(wait_window "Save As")"
-    press alt+e Down alt+n
-    write picked
-    confirm
-    finish
-    expect_path "$files/picked.txt"
-    expect combo_index 3
-    ;;
-
-  save-combo-limit)
-    # Of 120 items only 100 are offered: the last one is index 99.
-    start_client save --folder "$files" "${types[@]}" --index 1 --combo-label "&Encoding" \
-      --combo-items 120 --combo-index 0
-    focus "$(wait_window "Save As")"
-    press alt+e End alt+n
-    write last
-    confirm
-    finish
-    expect combo_index 99
-    ;;
+  # "&" marks the label's mnemonic, as on Windows: Alt+E reaches the box.
+  save-combo-pick) pick_in_combo 5 2 Down 3 ;;      # preselected 2, one down
+  save-combo-limit) pick_in_combo 120 0 End 99 ;;   # of 120 items only 100 are offered
 
   owner)
     /usr/bin/xmessage -title dialog-owner owner &

@@ -2,7 +2,6 @@
 // hands out.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -10,6 +9,7 @@
 #include "dialogs/chooser_state.h"
 #include "platform/shell_item.h"
 #include "platform/text.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -74,12 +74,6 @@ TEST(ChooserRules, ControlsRefuseReusedIdsAndUnknownTargets) {
 
 class ShellItems : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/shell-item-test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   static std::wstring name_of(IShellItem* item, SIGDN kind, HRESULT* hr = nullptr) {
     LPWSTR name = nullptr;
@@ -89,7 +83,8 @@ class ShellItems : public ::testing::Test {
     CoTaskMemFree(name);
     return text;
   }
-  std::string dir_;
+  test_support::scratch_folder scratch_;
+  const std::string dir_ = scratch_.path();
 };
 
 TEST_F(ShellItems, NamesOfEachKind) {

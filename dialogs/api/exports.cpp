@@ -1,5 +1,6 @@
 // The eight exported functions. Each (but dlg_SetLastError) clears the
 // error code first and catches every exception at the boundary.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>

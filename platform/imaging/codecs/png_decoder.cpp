@@ -4,8 +4,8 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cctype>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -36,21 +36,17 @@ void read_bytes(png_structp png, png_bytep out, std::size_t count) {
   src->pos += count;
 }
 
-bool mentions_memory(const char* message) {
-  static const char word[] = "memory";
-  for (const char* p = message; p && *p; ++p) {
-    std::size_t i = 0;
-    while (word[i] && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == word[i]) ++i;
-    if (!word[i]) return true;
-  }
-  return false;
+void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng's allocations, so a failed one is known as such, not guessed from
+// the error's text.
+png_voidp allocate(png_structp png, png_alloc_size_t size) {
+  void* p = std::malloc(size);
+  if (!p) static_cast<error_state*>(png_get_mem_ptr(png))->out_of_memory = true;
+  return p;
 }
 
-void on_error(png_structp png, png_const_charp message) {
-  auto* errors = static_cast<error_state*>(png_get_error_ptr(png));
-  if (errors && mentions_memory(message)) errors->out_of_memory = true;
-  png_longjmp(png, 1);
-}
+void release(png_structp, png_voidp p) { std::free(p); }
 
 void on_warning(png_structp, png_const_charp) {}
 
@@ -175,7 +171,8 @@ HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pi
   source src{data, size, 0};
   error_state errors;
   read_state st;
-  st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
+  st.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning, &errors, allocate,
+                                    release);
   if (!st.png) return E_OUTOFMEMORY;
   st.info = png_create_info_struct(st.png);
   if (!st.info) return E_OUTOFMEMORY;

@@ -23,9 +23,6 @@
 namespace tavrenso {
 namespace {
 
-constexpr _win::pixel_format_t format_32bpp_bgra = 0x186;
-constexpr _win::image_type_t image_type_png = 5;
-
 icon_dir_t read_header(const wpath_t& icon) {
   unsigned char raw[icon_dir_size] = {};
   std::size_t got = 0;
@@ -81,7 +78,7 @@ void split_icon(const wpath_t& icon, const wpath_t& directory) {
     bitmap._LoadFromFile(icon, i);
     const _win::bitmap_size_t size = bitmap.size();
     const wpath_t name = split_file_name(directory, stem, size.first, size.second, ++sizes_seen[size]);
-    bitmap._SetFormat(_win::_GetPixelFormatGUID(format_32bpp_bgra), 0, 0);
+    bitmap._SetFormat(_win::_GetPixelFormatGUID(_win::pixel_format_32bpp_bgra), 0, 0);
     // Written beside its final name and moved there whole: a failed save
     // leaves neither a partial file nor a damaged earlier one.
     std::unique_ptr<temp_file_guard> temp;
@@ -90,7 +87,7 @@ void split_icon(const wpath_t& icon, const wpath_t& directory) {
     } catch (const win_os_error& e) {
       throw_write_error("the PNG file", e);
     }
-    bitmap._SaveToFile(temp->path(), image_type_png, no_encoder_options, nullptr);
+    bitmap._SaveToFile(temp->path(), _win::image_type_png, no_encoder_options, nullptr);
     try {
       temp->move_to(name);
     } catch (const win_os_error& e) {

@@ -21,7 +21,6 @@ void throw_if_failed(HRESULT hr) {
 INT clamp_int(std::uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : INT(v); }
 
 constexpr std::uint16_t regular_file_mask = 8;
-constexpr pixel_format_t rgba_format = 0x166;
 
 }  // namespace
 
@@ -166,8 +165,8 @@ void WICBitmap::clip(std::uint32_t left, std::uint32_t top, std::uint32_t width,
 void WICBitmap::_SaveToFile(const wpath_t& path, image_type_t type, encoder_options_t options, const char* cookie) {
   if (!image_) return;
   _CheckIsLocked(locked_);
-  if (type > 0xF000) {
-    if (type == 0xF001) _SaveToPNG(path);
+  if (type > image_type_private) {
+    if (type == image_type_own_png) _SaveToPNG(path);
     return;
   }
   IWICImagingFactory* fac = factory();
@@ -201,9 +200,9 @@ void WICBitmap::_SaveToPNG(const wpath_t& path) {
   factory();
   WICBitmap working(factory_);
   WICBitmap* used = this;
-  if (pixel_format() != rgba_format) {
+  if (pixel_format() != pixel_format_32bpp_rgba) {
     working = *this;
-    working._SetFormat(_GetPixelFormatGUID(rgba_format), 0, 0);
+    working._SetFormat(_GetPixelFormatGUID(pixel_format_32bpp_rgba), 0, 0);
     used = &working;
   }
   const bitmap_size_t dims = used->size();

@@ -28,6 +28,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/pixels/pixel_formats.h"
 #include "imaging/pixels/scale_kernel.h"
 #include "imaging/pixels/worker_pool.h"
 
@@ -36,8 +37,6 @@ namespace platform::imaging {
 namespace {
 
 using detail::axis_weights;
-
-enum class alpha_kind { straight, premultiplied, none };
 
 // Floats per row rounded up so the vertical loops run in whole blocks.
 constexpr std::size_t k_block = 16;
@@ -381,22 +380,14 @@ void store_row(const float* acc, std::uint32_t width, alpha_kind ak, std::uint8_
   }
 }
 
-bool same_format(const GUID& a, const GUID& b) { return a == b; }
-
 alpha_kind alpha_of(const GUID& f) {
-  if (same_format(f, GUID_WICPixelFormat32bppBGRA) || same_format(f, GUID_WICPixelFormat32bppRGBA)) {
-    return alpha_kind::straight;
-  }
-  if (same_format(f, GUID_WICPixelFormat32bppPBGRA) || same_format(f, GUID_WICPixelFormat32bppPRGBA)) {
-    return alpha_kind::premultiplied;
-  }
-  return alpha_kind::none;
+  const pixel_format_info* info = find_pixel_format(f);
+  return info ? info->alpha : alpha_kind::none;
 }
 
 bool is_scalable(const GUID& f) {
-  return same_format(f, GUID_WICPixelFormat32bppBGRA) || same_format(f, GUID_WICPixelFormat32bppRGBA) ||
-         same_format(f, GUID_WICPixelFormat32bppPBGRA) || same_format(f, GUID_WICPixelFormat32bppPRGBA) ||
-         same_format(f, GUID_WICPixelFormat32bppBGR) || same_format(f, GUID_WICPixelFormat32bppRGB);
+  const pixel_format_info* info = find_pixel_format(f);
+  return info && info->scalable;
 }
 
 // Cores this thread may run on now (its affinity mask, not the machine's).

@@ -91,10 +91,10 @@ const hostile_case cases[] = {
     {"png_bad_ihdr_crc", &png_decoder, [] { auto b = png_base(); b[29] ^= 0xFF; return b; },
      WINCODEC_ERR_BADHEADER, S_OK},
     {"png_width_over_limit", &png_decoder, [] { return png_ihdr_size(100000, 5); }, WINCODEC_ERR_BADHEADER, S_OK},
-    {"png_frame_over_byte_limit", &png_decoder, [] { return png_ihdr_size(60000, 60000); },
-     WINCODEC_ERR_BADHEADER, S_OK},
+    {"png_frame_over_pixel_limit", &png_decoder, [] { return png_ihdr_size(16384, 16385); },
+     WINCODEC_ERR_IMAGESIZEOUTOFRANGE, S_OK},
     {"png_zero_width", &png_decoder, [] { return png_ihdr_size(0, 5); }, WINCODEC_ERR_BADHEADER, S_OK},
-    {"png_big_claim_small_data", &png_decoder, [] { return png_ihdr_size(20000, 20000); }, S_OK,
+    {"png_big_claim_small_data", &png_decoder, [] { return png_ihdr_size(16384, 16384); }, S_OK,
      WINCODEC_ERR_BADIMAGE},
     {"png_bad_zlib_stream", &png_decoder,
      [] {
@@ -115,11 +115,11 @@ const hostile_case cases[] = {
      WINCODEC_ERR_BADHEADER, S_OK},
     {"bmp_most_negative_height", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 22, 0x80000000u); }); },
      WINCODEC_ERR_BADHEADER, S_OK},
-    {"bmp_frame_over_byte_limit", &bmp_decoder,
-     [] { return bmp_with([](auto& b) { put32(b, 18, 60000), put32(b, 22, 60000); }, "bmp_24.bmp"); },
-     WINCODEC_ERR_BADHEADER, S_OK},
+    {"bmp_frame_over_pixel_limit", &bmp_decoder,
+     [] { return bmp_with([](auto& b) { put32(b, 18, 32767), put32(b, 22, 32767); }, "bmp_24.bmp"); },
+     WINCODEC_ERR_IMAGESIZEOUTOFRANGE, S_OK},
     {"bmp_big_claim_small_data", &bmp_decoder,
-     [] { return bmp_with([](auto& b) { put32(b, 18, 40000), put32(b, 22, 40000); }); }, S_OK,
+     [] { return bmp_with([](auto& b) { put32(b, 18, 16384), put32(b, 22, 16384); }); }, S_OK,
      WINCODEC_ERR_BADIMAGE},
     {"bmp_zero_width", &bmp_decoder, [] { return bmp_with([](auto& b) { put32(b, 18, 0); }); },
      WINCODEC_ERR_BADHEADER, S_OK},
@@ -181,7 +181,13 @@ const hostile_case cases[] = {
     {"ico_neighbour_of_bad_entry_decodes", &ico_decoder,
      [] { return ico_with([](auto& b) { put32(b, 6 + 12, 0xFFFFFFFFu); }); }, S_OK, S_OK, 1},
     {"ico_entry_size_past_end_is_cut", &ico_decoder,
-     [] { return ico_with([](auto& b) { put32(b, 6 + 8, 0xFFFFFFFFu); }); }, S_OK, S_OK},
+     [] { return ico_with([](auto& b) { put32(b, 6 + 16 * 5 + 8, 0xFFFFFFFFu); }); }, S_OK, S_OK, 5},
+    // Entries sharing bytes: each would cost the shared image again.
+    {"ico_entry_size_into_the_next", &ico_decoder,
+     [] { return ico_with([](auto& b) { put32(b, 6 + 8, 0xFFFFFFFFu); }); }, WINCODEC_ERR_BADHEADER, S_OK},
+    {"ico_entries_at_one_offset", &ico_decoder,
+     [] { return ico_with([](auto& b) { put32(b, 6 + 16 + 12, ico_offset(b, 0)); }); }, WINCODEC_ERR_BADHEADER,
+     S_OK},
     {"ico_cut_in_png_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, b.size() - 30); }, S_OK,
      WINCODEC_ERR_BADIMAGE, 5},
     {"ico_cut_in_dib_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, ico_offset(b, 0) + 300); },
@@ -272,7 +278,7 @@ byte_vector rle_bmp(std::uint32_t compression, std::uint32_t w, std::uint32_t h,
 // claims: an early allocation of that frame shows as E_OUTOFMEMORY.
 void decode_capped(const byte_vector& file, HRESULT expected) {
 #if !CODEC_TEST_SHADOW_SANITIZER
-  rlimit limit{512ull << 20, 512ull << 20};
+  rlimit limit{192ull << 20, 192ull << 20};
   ::setrlimit(RLIMIT_AS, &limit);
 #endif
   std::unique_ptr<image_decoder> dec;
@@ -284,7 +290,7 @@ void decode_capped(const byte_vector& file, HRESULT expected) {
 
 // A short RLE stream claiming a huge image fails before the frame is allocated.
 TEST(HostileFile, CutRleStreamFailsBeforeAllocatingTheClaimedFrame) {
-  constexpr std::uint32_t rle8 = 1, rle4 = 2, w = 63000, h = 28000;  // 1.76 GB at 8 bits
+  constexpr std::uint32_t rle8 = 1, rle4 = 2, w = 16384, h = 16384;  // 256 MiB at 8 bits, the most allowed
   const struct {
     const char* name;
     std::uint32_t compression;

@@ -144,11 +144,8 @@ std::uint64_t dib_row_bytes(std::uint32_t width, std::uint32_t bit_count) {
 
 HRESULT allocate_frame(pixel_buffer& out, std::uint32_t width, std::uint32_t height,
                        const GUID& format) {
+  if (const HRESULT hr = check_frame_size(width, height, format_bits(format)); FAILED(hr)) return hr;
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * format_bits(format) + 7) / 8;
-  if (width == 0 || height == 0 || width > max_dimension || height > max_dimension ||
-      stride * height > max_frame_bytes) {
-    return WINCODEC_ERR_BADHEADER;
-  }
   try {
     out.pixels.assign(static_cast<std::size_t>(stride * height), 0);
   } catch (const std::bad_alloc&) {
@@ -257,13 +254,7 @@ HRESULT parse_dib_header(const byte_reader& dib, dib_info& info) {
     info.table_entries = clr_used;
   }
 
-  const std::uint64_t out_stride =
-      (static_cast<std::uint64_t>(info.width) * format_bits(dib_pixel_format(info)) + 7) / 8;
-  if (info.width == 0 || info.height == 0 || info.width > max_dimension ||
-      info.height > max_dimension || out_stride * info.height > max_frame_bytes) {
-    return WINCODEC_ERR_BADHEADER;
-  }
-  return S_OK;
+  return check_frame_size(info.width, info.height, format_bits(dib_pixel_format(info)));
 }
 
 GUID dib_pixel_format(const dib_info& info) {

@@ -93,9 +93,6 @@ HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header
                     pixel_buffer& out) {
   jpeg_read_header(&cinfo, TRUE);
   err.header_read = true;
-  if (cinfo.image_width == 0 || cinfo.image_height == 0) return WINCODEC_ERR_BADHEADER;
-  if (cinfo.image_width > max_dimension || cinfo.image_height > max_dimension)
-    return WINCODEC_ERR_BADHEADER;
 
   GUID format;
   int components;
@@ -117,9 +114,10 @@ HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header
       components = 3;
       break;
   }
+  if (const HRESULT hr = check_frame_size(cinfo.image_width, cinfo.image_height, 8 * components); FAILED(hr))
+    return hr;
   const std::size_t stride = std::size_t{cinfo.image_width} * components;
   const std::uint64_t total = std::uint64_t{stride} * cinfo.image_height;
-  if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
   if (header_only) return S_OK;
 
   // Bounds libjpeg's own buffers (the coefficients of a progressive file).

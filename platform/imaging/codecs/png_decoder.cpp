@@ -184,8 +184,8 @@ HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pi
 
   const GUID format = target == png_target::bgra ? GUID_WICPixelFormat32bppBGRA : native_format(h);
   const std::uint32_t bits = find_pixel_format(format)->bits_per_pixel;
+  if (const HRESULT hr = check_frame_size(h.width, h.height, bits); FAILED(hr)) return hr;
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.width) * bits + 7) / 8;
-  if (stride * h.height > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
   if (target == png_target::header_only) return S_OK;
   if (stride != h.rowbytes) return WINCODEC_ERR_BADIMAGE;  // transforms gave an unexpected layout
   if (!data_can_hold(data, size, h)) return WINCODEC_ERR_BADIMAGE;

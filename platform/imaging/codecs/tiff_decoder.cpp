@@ -17,6 +17,7 @@
 #include <tiffio.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/frame_index.h"
 #include "imaging/codecs/tiff_glue.h"
 #include "imaging/pixels/pixel_formats.h"
 
@@ -48,6 +49,15 @@ plan pick_plan(const GUID& format, std::initializer_list<int> picks) {
   return p;
 }
 
+struct tiff_index {
+  std::uint32_t frames = 0;
+  // Where the directories that read cleanly start, in order; frames past
+  // them are found by walking the chain.
+  std::vector<toff_t> offsets;
+};
+
+codec_detail::frame_index_cache<tiff_index> last_index;
+
 class tiff_image final : public image_decoder {
  public:
   explicit tiff_image(std::shared_ptr<const byte_vector> data)
@@ -60,7 +70,20 @@ class tiff_image final : public image_decoder {
     // "m": no mapping, so libtiff never holds a pointer into the shared bytes.
     tif_ = open_tiff(file_, "rm", static_cast<tmsize_t>(max_frame_bytes));
     if (!tif_) return file_.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADHEADER;
-    frames_ = TIFFNumberOfDirectories(tif_.get());
+    index_ = last_index.find(*data_);
+    if (!index_) {
+      TIFF* tif = tif_.get();
+      auto index = std::make_shared<tiff_index>();
+      index->frames = TIFFNumberOfDirectories(tif);
+      if (index->frames > 1) {
+        do
+          index->offsets.push_back(TIFFCurrentDirOffset(tif));
+        while (index->offsets.size() < index->frames && TIFFReadDirectory(tif));
+        last_index.keep(data_, index);
+      }
+      index_ = std::move(index);
+    }
+    frames_ = index_->frames;
     if (frames_ == 0) return WINCODEC_ERR_BADHEADER;
     return S_OK;
   }
@@ -83,13 +106,16 @@ class tiff_image final : public image_decoder {
  private:
   HRESULT decode(std::uint32_t index, pixel_buffer& out) {
     TIFF* tif = tif_.get();
-    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index))) return WINCODEC_ERR_BADIMAGE;
+    const bool found = index < index_->offsets.size() ? TIFFSetSubDirectory(tif, index_->offsets[index])
+                                                      : TIFFSetDirectory(tif, static_cast<tdir_t>(index));
+    if (!found) return WINCODEC_ERR_BADIMAGE;
     std::uint32_t width = 0, height = 0;
     std::uint16_t photometric = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
         !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || width == 0 || height == 0)
       return WINCODEC_ERR_BADIMAGE;
-    if (width > max_dimension || height > max_dimension) return WINCODEC_ERR_BADHEADER;
+    // Sides and pixel count now; the bytes once the plan knows its pixel size.
+    if (const HRESULT hr = check_frame_size(width, height, 1); FAILED(hr)) return hr;
     read_resolution(out);
 
     palette_.clear();
@@ -248,9 +274,9 @@ class tiff_image final : public image_decoder {
     const std::uint32_t plane_samples = separate ? 1 : spp;
     const std::uint64_t plane_row = (std::uint64_t{width} * plane_samples * bps + 7) / 8;
     const std::uint64_t row_bytes = (std::uint64_t{width} * spp * bps + 7) / 8;  // interleaved
+    if (const HRESULT hr = check_frame_size(width, height, p.out_bits); FAILED(hr)) return hr;
     const std::uint64_t stride = (std::uint64_t{width} * p.out_bits + 7) / 8;
     const std::uint64_t total = stride * height;
-    if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
 
     std::uint32_t band_rows = 1, tile_width = 0;
     if (tiled) {
@@ -378,9 +404,9 @@ class tiff_image final : public image_decoder {
     TIFF* tif = tif_.get();
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+    if (const HRESULT hr = check_frame_size(width, height, 32); FAILED(hr)) return hr;
     const std::size_t stride = std::size_t{width} * 4;
     const std::uint64_t total = std::uint64_t{stride} * height;
-    if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
     std::uint32_t band = 0;
     if (TIFFIsTiled(tif))
       TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
@@ -418,6 +444,7 @@ class tiff_image final : public image_decoder {
   std::shared_ptr<const byte_vector> data_;
   tiff_memory file_;
   tiff_ptr tif_;
+  std::shared_ptr<const tiff_index> index_;
   std::uint32_t frames_ = 0;
   std::vector<WICColor> palette_;
 };

@@ -1,0 +1,152 @@
+#include "imaging/codecs/png_unfilter.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::imaging::codec_detail {
+namespace {
+
+void unfilter_sub(std::uint8_t* row, std::size_t count, std::size_t bpp) {
+  for (std::size_t i = bpp; i < count; ++i) row[i] = std::uint8_t(row[i] + row[i - bpp]);
+}
+
+void unfilter_up(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) row[i] = std::uint8_t(row[i] + prev[i]);
+}
+
+void unfilter_avg(std::uint8_t* row, const std::uint8_t* prev, std::size_t count, std::size_t bpp) {
+  std::size_t i = 0;
+  for (; i < bpp && i < count; ++i) row[i] = std::uint8_t(row[i] + (prev[i] >> 1));
+  for (; i < count; ++i) row[i] = std::uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+}
+
+inline std::uint8_t paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  if (pa <= pb && pa <= pc) return std::uint8_t(a);
+  return std::uint8_t(pb <= pc ? b : c);
+}
+
+void unfilter_paeth(std::uint8_t* row, const std::uint8_t* prev, std::size_t count, std::size_t bpp) {
+  std::size_t i = 0;
+  for (; i < bpp && i < count; ++i) row[i] = std::uint8_t(row[i] + prev[i]);
+  for (; i < count; ++i) row[i] = std::uint8_t(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
+}
+
+#if defined(__SSE2__)
+// One pixel of 3 or 4 bytes in the low lanes of a register. A whole pixel
+// at a time: each depends on the one before, so wider steps gain nothing.
+template <std::size_t Bpp>
+__m128i load_pixel(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, p, Bpp);
+  return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+
+template <std::size_t Bpp>
+void store_pixel(std::uint8_t* p, __m128i v) {
+  const std::uint32_t bits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(v));
+  std::memcpy(p, &bits, Bpp);
+}
+
+template <std::size_t Bpp>
+void sub_sse2(std::uint8_t* row, std::size_t count) {
+  __m128i a = _mm_setzero_si128();
+  for (std::size_t i = 0; i < count; i += Bpp) {
+    a = _mm_add_epi8(a, load_pixel<Bpp>(row + i));
+    store_pixel<Bpp>(row + i, a);
+  }
+}
+
+template <std::size_t Bpp>
+void avg_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) {
+  const __m128i ones = _mm_set1_epi8(1);
+  __m128i a = _mm_setzero_si128();
+  for (std::size_t i = 0; i < count; i += Bpp) {
+    const __m128i b = load_pixel<Bpp>(prev + i);
+    // The rounded-up average less the dropped half: (a + b) >> 1.
+    __m128i avg = _mm_avg_epu8(a, b);
+    avg = _mm_sub_epi8(avg, _mm_and_si128(_mm_xor_si128(a, b), ones));
+    a = _mm_add_epi8(load_pixel<Bpp>(row + i), avg);
+    store_pixel<Bpp>(row + i, a);
+  }
+}
+
+inline __m128i abs_i16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+template <std::size_t Bpp>
+void paeth_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = zero, c = zero;  // left and upper left, one sample per 16-bit lane
+  for (std::size_t i = 0; i < count; i += Bpp) {
+    const __m128i b = _mm_unpacklo_epi8(load_pixel<Bpp>(prev + i), zero);
+    __m128i d = _mm_unpacklo_epi8(load_pixel<Bpp>(row + i), zero);
+    const __m128i pa0 = _mm_sub_epi16(b, c), pb0 = _mm_sub_epi16(a, c);
+    const __m128i pa = abs_i16(pa0), pb = abs_i16(pb0), pc = abs_i16(_mm_add_epi16(pa0, pb0));
+    const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+    const __m128i nearest =
+        select(_mm_cmpeq_epi16(smallest, pa), a, select(_mm_cmpeq_epi16(smallest, pb), b, c));
+    d = _mm_add_epi8(d, nearest);  // the high bytes stay zero
+    store_pixel<Bpp>(row + i, _mm_packus_epi16(d, d));
+    c = b;
+    a = d;
+  }
+}
+#endif
+
+}  // namespace
+
+bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t count,
+                  std::size_t bpp) {
+#if defined(__SSE2__)
+  // Rows of 3- and 4-byte pixels hold whole pixels.
+  const bool vector = (bpp == 3 || bpp == 4) && count % bpp == 0;
+#else
+  const bool vector = false;
+#endif
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+#if defined(__SSE2__)
+      if (vector) {
+        bpp == 4 ? sub_sse2<4>(row, count) : sub_sse2<3>(row, count);
+        return true;
+      }
+#endif
+      unfilter_sub(row, count, bpp);
+      return true;
+    case 2:
+      unfilter_up(row, prev, count);
+      return true;
+    case 3:
+#if defined(__SSE2__)
+      if (vector) {
+        bpp == 4 ? avg_sse2<4>(row, prev, count) : avg_sse2<3>(row, prev, count);
+        return true;
+      }
+#endif
+      unfilter_avg(row, prev, count, bpp);
+      return true;
+    case 4:
+#if defined(__SSE2__)
+      if (vector) {
+        bpp == 4 ? paeth_sse2<4>(row, prev, count) : paeth_sse2<3>(row, prev, count);
+        return true;
+      }
+#endif
+      unfilter_paeth(row, prev, count, bpp);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace platform::imaging::codec_detail

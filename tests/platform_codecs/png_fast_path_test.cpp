@@ -101,6 +101,9 @@ byte_vector encode_png(const pixel_buffer& image, std::uint8_t filter) {
   return out;
 }
 
+// Every filter type, written by the encoder's own writer (filters 1-5) and
+// by libpng (6: its choice per row), reads back as the source through
+// libpng alone and through the fast path.
 TEST(PngFastPath, EveryFilterAndLayoutAsLibpng) {
   const struct {
     const GUID* format;
@@ -116,6 +119,10 @@ TEST(PngFastPath, EveryFilterAndLayoutAsLibpng) {
       const std::string what = format_name(*l.format) + " filter " + std::to_string(filter);
       expect_routes_agree(png, what);
       EXPECT_EQ(fast_only(png, png_target::bgra), S_OK) << what;
+      pixel_buffer back;
+      ASSERT_EQ(codec_detail::decode_png(png.data(), png.size(), png_target::native, back, png_route::libpng_only),
+                S_OK);
+      EXPECT_TRUE(back.pixels == image.pixels) << what;
     }
   }
 }

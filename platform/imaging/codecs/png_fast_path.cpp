@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "imaging/codecs/png_unfilter.h"
+#include "imaging/codecs/png_filters.h"
 
 namespace platform::imaging::codec_detail {
 namespace {

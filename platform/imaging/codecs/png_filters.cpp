@@ -1,5 +1,6 @@
-#include "imaging/codecs/png_unfilter.h"
+#include "imaging/codecs/png_filters.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -146,6 +147,32 @@ bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pr
       return true;
     default:
       return false;
+  }
+}
+
+void filter_row(std::uint8_t filter, const std::uint8_t* row, const std::uint8_t* prev, std::size_t count,
+                std::size_t bpp, std::uint8_t* out) {
+  const std::size_t lead = std::min(bpp, count);  // pixels with nothing to their left
+  switch (filter) {
+    case 1:
+      std::memcpy(out, row, lead);
+      for (std::size_t i = bpp; i < count; ++i) out[i] = std::uint8_t(row[i] - row[i - bpp]);
+      break;
+    case 2:
+      for (std::size_t i = 0; i < count; ++i) out[i] = std::uint8_t(row[i] - prev[i]);
+      break;
+    case 3:
+      for (std::size_t i = 0; i < lead; ++i) out[i] = std::uint8_t(row[i] - (prev[i] >> 1));
+      for (std::size_t i = bpp; i < count; ++i) out[i] = std::uint8_t(row[i] - ((row[i - bpp] + prev[i]) >> 1));
+      break;
+    case 4:
+      for (std::size_t i = 0; i < lead; ++i) out[i] = std::uint8_t(row[i] - prev[i]);
+      for (std::size_t i = bpp; i < count; ++i)
+        out[i] = std::uint8_t(row[i] - paeth(row[i - bpp], prev[i], prev[i - bpp]));
+      break;
+    default:
+      std::memcpy(out, row, count);
+      break;
   }
 }
 

@@ -139,16 +139,18 @@ void add_chunk(byte_vector& out, const char* type, const byte_vector& body) {
   put_be32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
-// An RGBA PNG around a zlib stream given as it is, split into IDAT chunks
-// of `chunk` bytes.
-byte_vector rgba_png(std::uint32_t w, std::uint32_t h, const byte_vector& stream, std::size_t chunk) {
+// A PNG around a zlib stream given as it is, split into IDAT chunks of
+// `chunk` bytes; RGBA unless a depth, colour type and palette are given.
+byte_vector make_png(std::uint32_t w, std::uint32_t h, const byte_vector& stream, std::size_t chunk,
+                     std::uint8_t depth = 8, std::uint8_t colour_type = 6, const byte_vector& palette = {}) {
   static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   byte_vector png(signature, signature + 8);
   byte_vector ihdr;
   put_be32(ihdr, w);
   put_be32(ihdr, h);
-  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, 0});
   add_chunk(png, "IHDR", ihdr);
+  if (!palette.empty()) add_chunk(png, "PLTE", palette);
   for (std::size_t at = 0; at < stream.size(); at += chunk)
     add_chunk(png, "IDAT", byte_vector(stream.begin() + at, stream.begin() + std::min(stream.size(), at + chunk)));
   add_chunk(png, "IEND", {});
@@ -183,11 +185,11 @@ TEST(PngFastPath, DamagedOrUnusualDataGetsLibpngsVerdict) {
     std::function<byte_vector()> make;
     HRESULT fast;  // S_OK taken, S_FALSE left to libpng
   } cases[] = {
-      {"clean, one chunk", [&] { return rgba_png(w, h, stream, stream.size()); }, S_OK},
-      {"clean, many chunks", [&] { return rgba_png(w, h, stream, 97); }, S_OK},
+      {"clean, one chunk", [&] { return make_png(w, h, stream, stream.size()); }, S_OK},
+      {"clean, many chunks", [&] { return make_png(w, h, stream, 97); }, S_OK},
       {"a data byte flipped, CRC stale",
        [&] {
-         byte_vector png = rgba_png(w, h, stream, stream.size());
+         byte_vector png = make_png(w, h, stream, stream.size());
          png[33 + 8 + stream.size() / 2] ^= 0x10;
          return png;
        },
@@ -196,32 +198,36 @@ TEST(PngFastPath, DamagedOrUnusualDataGetsLibpngsVerdict) {
        [&] {
          byte_vector s = stream;
          s[s.size() / 2] ^= 0x10;
-         return rgba_png(w, h, s, s.size());
+         return make_png(w, h, s, s.size());
        },
        S_FALSE},
       {"Adler-32 wrong",
        [&] {
          byte_vector s = stream;
          s.back() ^= 1;
-         return rgba_png(w, h, s, s.size());
+         return make_png(w, h, s, s.size());
        },
        S_FALSE},
-      {"stream cut short", [&] { return rgba_png(w, h, byte_vector(stream.begin(), stream.end() - 40), 500); },
+      {"stream cut short", [&] { return make_png(w, h, byte_vector(stream.begin(), stream.end() - 40), 500); },
        S_FALSE},
       {"bytes after the stream",
        [&] {
          byte_vector s = stream;
          s.insert(s.end(), {1, 2, 3});
-         return rgba_png(w, h, s, s.size());
+         return make_png(w, h, s, s.size());
        },
        S_FALSE},
-      {"one row too few", [&] { return rgba_png(w, h + 1, stream, stream.size()); }, S_FALSE},
-      {"one row too many", [&] { return rgba_png(w, h - 1, stream, stream.size()); }, S_FALSE},
+      {"one row too few", [&] { return make_png(w, h + 1, stream, stream.size()); }, S_FALSE},
+      {"one row too many", [&] { return make_png(w, h - 1, stream, stream.size()); }, S_FALSE},
+      // Bits past the last pixel of a packed row are cleared, as libpng does.
+      {"packed rows with set padding bits",
+       [&] { return make_png(9, 2, deflated({0, 0xFF, 0xFF, 0, 0x55, 0xFF}), 100, 1, 3, {0, 0, 0, 255, 255, 255}); },
+       S_OK},
       {"unknown filter type",
        [&] {
          byte_vector r = raw;
          r[(w * 4 + 1) * 7] = 5;
-         return rgba_png(w, h, deflated(r), 4096);
+         return make_png(w, h, deflated(r), 4096);
        },
        S_FALSE},
       // A header declaring a 512-byte window over distances of 1000:
@@ -231,14 +237,14 @@ TEST(PngFastPath, DamagedOrUnusualDataGetsLibpngsVerdict) {
          byte_vector s = stream;
          s[0] = 0x18;
          s[1] = std::uint8_t(31 - (0x18 * 256) % 31);
-         return rgba_png(w, h, s, s.size());
+         return make_png(w, h, s, s.size());
        },
        S_FALSE},
   };
   for (const auto& c : cases) {
     const byte_vector png = c.make();
     expect_routes_agree(png, c.what);
-    EXPECT_EQ(fast_only(png, png_target::bgra), c.fast) << c.what;
+    EXPECT_EQ(fast_only(png, png_target::native), c.fast) << c.what;
   }
 }
 

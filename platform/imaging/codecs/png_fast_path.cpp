@@ -101,9 +101,13 @@ void convert_row(conversion how, const png_fast_image& im, const std::uint32_t* 
                  std::size_t in_bytes, std::uint8_t* out) {
   const std::uint32_t w = im.width;
   switch (how) {
-    case conversion::copy:
+    case conversion::copy: {
       std::memcpy(out, in, in_bytes);
+      // Bits past the last packed pixel stay clear, as libpng leaves them.
+      const unsigned used = (w * unsigned(im.bit_depth)) % 8;
+      if (im.bit_depth < 8 && used != 0) out[in_bytes - 1] &= std::uint8_t(0xFF00u >> used);
       break;
+    }
     case conversion::rgb_to_bgr:
       for (std::uint32_t x = 0; x < w; ++x, in += 3, out += 3) {
         out[0] = in[2];

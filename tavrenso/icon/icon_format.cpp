@@ -11,6 +11,16 @@ void check_icon_image_count(std::uint64_t count) {
   check_or_throw(count <= max_icon_images, too_many_images_text);
 }
 
+void check_icon_fits(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes) {
+  // The last entry starts after all the others; each size must fit 32 bits.
+  std::uint64_t offset = icon_dir_size + std::uint64_t{icon_dir_entry_size} * sizes.size();
+  for (const auto& size : sizes) {
+    const std::uint64_t least = least_entry_bytes(size.first, size.second);
+    check_or_throw(offset <= max_icon_offset && least <= max_icon_offset, icon_too_large_text);
+    offset += least;
+  }
+}
+
 icon_directory::icon_directory(std::uint32_t count) {
   check_icon_image_count(count);
   header_.reserved = 0;

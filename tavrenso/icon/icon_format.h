@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tavrenso {
@@ -37,6 +38,18 @@ extern const char* const icon_too_large_text;
 // Throws win_os_error(too_many_images_text) when a list of count images
 // cannot be an icon.
 void check_icon_image_count(std::uint64_t count);
+
+// Every entry holds at least 4 bytes a pixel: PNG entries are stored
+// uncompressed (zlib level 0), bitmap entries as 32-bit rows and a mask.
+constexpr std::uint64_t least_entry_bytes(std::uint32_t width, std::uint32_t height) {
+  return 4 * std::uint64_t{width} * height;
+}
+
+// Throws win_os_error(icon_too_large_text) when images of these sizes
+// (width, height), in this order, cannot fit one icon even at their least
+// entry sizes: so the 32-bit offsets are checked from the sizes asked for,
+// before anything is scaled or encoded.
+void check_icon_fits(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& sizes);
 
 // The header and directory of one icon, filled image by image. Offsets run
 // from the end of the directory; an image whose offset or size does not fit

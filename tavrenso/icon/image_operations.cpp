@@ -32,13 +32,24 @@ void for_each_request(const std::wstring& value, const wchar_t* pattern, Handle 
   for (match_iterator it(value.begin(), value.end(), expression), end; it != end; ++it) handle(*it);
 }
 
-// Appending count images must leave a list that an icon can hold. A count
-// of 0 appends nothing and so cannot pass the limit.
-void check_room(const image_list& list, std::uint32_t count) {
-  if (count != 0) check_icon_image_count(std::uint64_t{list.count()} + count);
+// Appending count images of `size` must leave a list that an icon can hold.
+// A count of 0 appends nothing and so cannot pass the limits.
+void check_room(const image_list& list, std::uint32_t count, _win::bitmap_size_t size) {
+  if (count == 0) return;
+  check_icon_image_count(std::uint64_t{list.count()} + count);
+  std::vector<_win::bitmap_size_t> sizes = image_sizes(list);
+  sizes.insert(sizes.end(), count, size);
+  check_icon_fits(sizes);
 }
 
 }  // namespace
+
+std::vector<_win::bitmap_size_t> image_sizes(const image_list& list) {
+  std::vector<_win::bitmap_size_t> sizes;
+  sizes.reserve(list.count());
+  for (auto it = list.begin(); it != list.end(); ++it) sizes.push_back(it->size());
+  return sizes;
+}
 
 void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspect, image_list& list) {
   if (value.empty()) return;
@@ -50,18 +61,26 @@ void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspe
     write_separator(out, indent);
     out << L"resize image [" << index << L"] - " << width << L'x' << height;
     write_separator(out, newline);
+    std::vector<_win::bitmap_size_t> sizes = image_sizes(list);
+    const _win::bitmap_size_t asked = resize_request(sizes[index], static_cast<std::int32_t>(width),
+                                                     static_cast<std::int32_t>(height), keep_aspect);
+    _win::check_image_size(asked.first, asked.second);
+    if (asked.first != 0 && asked.second != 0) sizes[index] = asked;  // else the image stays as it is
+    check_icon_fits(sizes);
     resize_image(list[index], static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), keep_aspect);
   });
 }
 
+_win::bitmap_size_t resize_request(_win::bitmap_size_t size, std::int32_t width, std::int32_t height,
+                                   bool keep_aspect) {
+  if (!keep_aspect) return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  return keep_aspect_size(width, height, size.first, size.second);
+}
+
 void resize_image(_win::WICBitmap& bitmap, std::int32_t width, std::int32_t height, bool keep_aspect) {
-  if (!keep_aspect) {
-    bitmap.scale(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0);
-    return;
-  }
-  const _win::bitmap_size_t size = bitmap.size();
-  const _win::bitmap_size_t fit = keep_aspect_size(width, height, size.first, size.second);
-  bitmap.scale(fit.first, fit.second, 0);
+  const _win::bitmap_size_t asked = resize_request(bitmap.size(), width, height, keep_aspect);
+  _win::check_image_size(asked.first, asked.second);
+  bitmap.scale(asked.first, asked.second, 0);
 }
 
 _win::bitmap_size_t keep_aspect_size(std::int32_t width, std::int32_t height, std::uint32_t w0, std::uint32_t h0) {
@@ -78,6 +97,12 @@ _win::bitmap_size_t keep_aspect_size(std::int32_t width, std::int32_t height, st
     w = (iw * h) / ih;
   else if (d < 0)
     h = (ih * w) / iw;
+  // The shorter side of a thin image can round to 0: it stays at least 1,
+  // unless 0 was asked for.
+  if (width != 0 && height != 0) {
+    w = std::max<std::int64_t>(w, 1);
+    h = std::max<std::int64_t>(h, 1);
+  }
   return {static_cast<std::uint32_t>(std::max<std::int64_t>(w, 0)),
           static_cast<std::uint32_t>(std::max<std::int64_t>(h, 0))};
 }
@@ -108,11 +133,13 @@ void load_copies(std::wostream& out, const std::wstring& value, image_list& list
   write_separator(out, indent);
   out << L"load " << count << L" copies of '" << path_file_name(path).text() << L'\'';
   write_separator(out, newline);
-  check_room(list, count);
+  check_icon_image_count(count == 0 ? 0 : std::uint64_t{list.count()} + count);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (list.factory() == nullptr) continue;
     _win::WICBitmap bitmap(list.factory());
     bitmap._LoadFromFile(path, 0);
+    // The first copy tells the size of all.
+    if (i == 0) check_room(list, count, bitmap.size());
     list.insert(list.end(), bitmap);
   }
 }
@@ -126,7 +153,7 @@ void copy_images(std::wostream& out, const std::wstring& value, image_list& list
     write_separator(out, indent);
     out << L"copy image " << index << L" x " << count;
     write_separator(out, newline);
-    check_room(list, count);
+    check_room(list, count, list[index].size());
     for (std::uint32_t i = 0; i < count; ++i) {
       // The source is looked up anew: an append may move the storage.
       _win::WICBitmap copy(list[index]);

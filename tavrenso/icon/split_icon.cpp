@@ -23,11 +23,17 @@
 namespace tavrenso {
 namespace {
 
-icon_dir_t read_header(const wpath_t& icon) {
+const std::string png_subject = "the PNG file";
+
+// An icon or cursor counts its images in its header, and so does a file too
+// short to hold a header (its missing bytes read as 0); other formats by the
+// decoder's frames: bytes 4 and 5 of a TIFF or BMP are no count.
+bool counts_by_header(const wpath_t& icon, icon_dir_t& header) {
   unsigned char raw[icon_dir_size] = {};
   std::size_t got = 0;
   if (file_t file = open_file(icon, open_read | open_binary)) got = std::fread(raw, 1, sizeof raw, file.get());
-  return read_icon_dir(raw, got);
+  header = read_icon_dir(raw, got);
+  return got < icon_dir_size || (header.reserved == 0 && (header.type == 1 || header.type == 2));
 }
 
 // The frames the decoder finds in the file.
@@ -39,8 +45,8 @@ std::uint32_t frame_count(const _win::WICImagingFactory& factory, const wpath_t&
                                       FALSE, nullptr, stream.put());
   if (FAILED(hr)) throw hresult_error(hr);
   _detail::com_ptr<IWICBitmapDecoder> decoder;
-  hr = fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put());
-  if (FAILED(hr)) throw hresult_error(hr);
+  _win::check_load_result(
+      fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
   UINT count = 0;
   hr = decoder->GetFrameCount(&count);
   if (FAILED(hr)) throw hresult_error(hr);
@@ -62,15 +68,16 @@ wpath_t split_file_name(const wpath_t& directory, const std::wstring& stem, std:
 void split_icon(const wpath_t& icon, const wpath_t& directory) {
   if (!test_file_status(icon, file_regular)) return;
   if (!test_file_status(directory, file_directory)) return;
-  const icon_dir_t header = read_header(icon);
-  if (header.count == 0) return;
+  icon_dir_t header{};
+  const bool by_header = counts_by_header(icon, header);
+  if (by_header && header.count == 0) return;
 
   _win::WICImagingFactory factory;
   const std::wstring stem = path_stem(icon);
-  // The header alone may count far more images than the file holds (a PNG's
-  // signature reads as 2573); a file without frames still fails its load.
-  const std::uint32_t frames = frame_count(factory, icon);
-  const std::uint32_t count = std::min<std::uint32_t>(header.count, std::max<std::uint32_t>(frames, 1));
+  // The header may count more images than the file holds; a file without
+  // frames still fails its load.
+  const std::uint32_t frames = std::max<std::uint32_t>(frame_count(factory, icon), 1);
+  const std::uint32_t count = by_header ? std::min<std::uint32_t>(header.count, frames) : frames;
 
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> sizes_seen;
   for (std::uint32_t i = 0; i != count; ++i) {
@@ -81,18 +88,9 @@ void split_icon(const wpath_t& icon, const wpath_t& directory) {
     bitmap._SetFormat(_win::_GetPixelFormatGUID(_win::pixel_format_32bpp_bgra), 0, 0);
     // Written beside its final name and moved there whole: a failed save
     // leaves neither a partial file nor a damaged earlier one.
-    std::unique_ptr<temp_file_guard> temp;
-    try {
-      temp = std::make_unique<temp_file_guard>(directory, L".png");
-    } catch (const win_os_error& e) {
-      throw_write_error("the PNG file", e);
-    }
-    bitmap._SaveToFile(temp->path(), _win::image_type_png, no_encoder_options, nullptr);
-    try {
-      temp->move_to(name);
-    } catch (const win_os_error& e) {
-      throw_write_error("the PNG file", e);
-    }
+    temp_file temp(directory, L".png", png_subject);
+    temp.write([&](std::FILE* file) { bitmap._SaveToFile(file, _win::image_type_png, no_encoder_options, nullptr); });
+    temp.move_to(name);
   }
 }
 

@@ -19,6 +19,13 @@ using tavrenso::wpath_t;
 
 std::wstring wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
+// The POSIX form of a path the program made.
+std::string posix(const wpath_t& path) {
+  std::string p(path.text().begin(), path.text().end());
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -53,11 +60,13 @@ TEST(OutputDirectory, WhereTheTemporaryFilesGo) {
   }
 }
 
-TEST(TempFileGuard, CreatesBesideAndRemovesOnEveryWayOut) {
+const std::string subject = "the test file";
+
+TEST(TempFile, CreatesBesideAndRemovesOnEveryWayOut) {
   scratch dir;
   std::wstring name;
   {
-    tavrenso::temp_file_guard temp(dir.wpath(), L".hd.ico");
+    tavrenso::temp_file temp(dir.wpath(), L".hd.ico", subject);
     name = temp.path().text();
     EXPECT_EQ(name.size(), dir.wpath().text().size() + 1 + 8 + 7);
     EXPECT_EQ(name.substr(name.size() - 7), L".hd.ico");
@@ -65,41 +74,82 @@ TEST(TempFileGuard, CreatesBesideAndRemovesOnEveryWayOut) {
   }
   EXPECT_EQ(dir.entries(), 0u);
   try {
-    tavrenso::temp_file_guard temp(dir.wpath(), L".ico");
+    tavrenso::temp_file temp(dir.wpath(), L".ico", subject);
     throw std::runtime_error("failure");
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(dir.entries(), 0u);
 }
 
-TEST(TempFileGuard, MoveReplacesAnExistingFile) {
+TEST(TempFile, MoveReplacesAnExistingFile) {
   scratch dir;
   std::ofstream(dir.path_ / "out.ico") << "old";
   {
-    tavrenso::temp_file_guard temp(dir.wpath(), L".ico");
-    std::string posix(temp.path().text().begin(), temp.path().text().end());
-    std::replace(posix.begin(), posix.end(), '\\', '/');
-    std::ofstream(posix) << "new";
+    tavrenso::temp_file temp(dir.wpath(), L".ico", subject);
+    temp.write([](std::FILE* file) { std::fputs("new", file); });
     temp.move_to(dir / "out.ico");
   }
   EXPECT_EQ(read(dir.path_ / "out.ico"), "new");
   EXPECT_EQ(dir.entries(), 1u);
 }
 
+struct access_t {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+};
+
+access_t access_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+  return {static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+// A replaced file keeps its rights, owner and group; a new one gets the
+// default mode. Set-id bits are never carried over.
+TEST(TempFile, MoveKeepsTheAccessOfTheReplacedFile) {
+  scratch dir;
+  const bool root = ::geteuid() == 0;
+  std::ofstream(dir.path_ / "private.ico") << "old";
+  ::chmod((dir.path_ / "private.ico").c_str(), 0600);
+  std::ofstream(dir.path_ / "setid.ico") << "old";
+  ::chmod((dir.path_ / "setid.ico").c_str(), 06640);
+  if (root) {
+    ASSERT_EQ(::chown((dir.path_ / "private.ico").c_str(), 65534, 65534), 0);
+  }
+  for (const char* name : {"private.ico", "setid.ico", "new.ico"}) {
+    const bool existed = fs::exists(dir.path_ / name);
+    const access_t before = existed ? access_of(dir.path_ / name) : access_t{};
+    tavrenso::temp_file temp(dir.wpath(), L".ico", subject);
+    const access_t fresh = access_of(posix(temp.path()));
+    temp.move_to(dir / name);
+    const access_t after = access_of(dir.path_ / name);
+    EXPECT_EQ(after.mode, existed ? (before.mode & 0777) : fresh.mode) << name;
+    if (existed) {
+      EXPECT_EQ(after.uid, before.uid) << name;
+      EXPECT_EQ(after.gid, before.gid) << name;
+    }
+  }
+  EXPECT_EQ(access_of(dir.path_ / "private.ico").mode, 0600u);
+  if (root) {
+    EXPECT_EQ(access_of(dir.path_ / "private.ico").uid, 65534u);
+  }
+}
+
 // What the rename refuses: the temporary file is still removed.
-TEST(TempFileGuard, MoveRefusals) {
+TEST(TempFile, MoveRefusals) {
   scratch dir;
   fs::create_directory(dir.path_ / "folder");
   std::ofstream(dir.path_ / "locked") << "old";
   fs::permissions(dir.path_ / "locked", fs::perms::owner_read);
   for (const std::string target : {"folder", "locked"}) {
     {
-      tavrenso::temp_file_guard temp(dir.wpath(), L"");
+      tavrenso::temp_file temp(dir.wpath(), L"", subject);
       try {
         temp.move_to(dir / target);
         FAIL() << target << " replaced";
       } catch (const tavrenso::win_os_error& e) {
-        EXPECT_STREQ(e.what(), "Access was denied.\r\n");
+        EXPECT_STREQ(e.what(), "could not write the test file: Access was denied.");
       }
     }
     EXPECT_EQ(dir.entries(), 2u) << target;
@@ -107,9 +157,38 @@ TEST(TempFileGuard, MoveRefusals) {
   EXPECT_EQ(read(dir.path_ / "locked"), "old");
 }
 
-TEST(TempFileGuard, FailsInAMissingDirectory) {
+// Someone swaps the temporary name for a link to a file of theirs: nothing
+// is written through it and the link never takes the output's place.
+TEST(TempFile, SwappedNameIsNeverWrittenOrMoved) {
   scratch dir;
-  EXPECT_THROW(tavrenso::temp_file_guard(dir / "missing", L".ico"), tavrenso::win_os_error);
+  std::ofstream(dir.path_ / "victim") << "keep";
+  std::ofstream(dir.path_ / "out.ico") << "old";
+  {
+    tavrenso::temp_file temp(dir.wpath(), L".ico", subject);
+    const std::string name = posix(temp.path());
+    fs::remove(name);
+    fs::create_symlink(dir.path_ / "victim", name);
+    temp.write([](std::FILE* file) { std::fputs("new", file); });
+    try {
+      temp.move_to(dir / "out.ico");
+      FAIL() << "a swapped temporary file was moved";
+    } catch (const tavrenso::win_os_error& e) {
+      EXPECT_STREQ(e.what(), "could not write the test file: its temporary file was replaced by another program");
+    }
+  }
+  EXPECT_EQ(read(dir.path_ / "victim"), "keep");
+  EXPECT_EQ(read(dir.path_ / "out.ico"), "old");
+  EXPECT_FALSE(fs::is_symlink(dir.path_ / "out.ico"));
+}
+
+TEST(TempFile, FailsInAMissingDirectory) {
+  scratch dir;
+  try {
+    tavrenso::temp_file temp(dir / "missing", L".ico", subject);
+    FAIL() << "created in a missing directory";
+  } catch (const tavrenso::win_os_error& e) {
+    EXPECT_STREQ(e.what(), "could not write the test file: A folder on the path does not exist.");
+  }
 }
 
 TEST(MoveFileEx, RenamesInOneStep) {

@@ -223,6 +223,10 @@ TEST(PngFastPath, DamagedOrUnusualDataGetsLibpngsVerdict) {
       {"packed rows with set padding bits",
        [&] { return make_png(9, 2, deflated({0, 0xFF, 0xFF, 0, 0x55, 0xFF}), 100, 1, 3, {0, 0, 0, 255, 255, 255}); },
        S_OK},
+      // libpng reads what the fast path left, keeping padding bits as found.
+      {"packed rows, more data than rows",
+       [&] { return make_png(9, 1, deflated({0, 0xFF, 0xFF, 0, 0x55, 0xFF}), 100, 1, 3, {0, 0, 0, 255, 255, 255}); },
+       S_FALSE},
       {"unknown filter type",
        [&] {
          byte_vector r = raw;

@@ -243,6 +243,8 @@ HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pi
   allocate_pixels(frame.pixels, std::max(frame_bytes, fast_room));
   if (fast_room == 0 || !png_fast_decode(fast, frame.pixels.data(), fast_room, static_cast<std::size_t>(stride))) {
     if (route == png_route::fast_only) return S_FALSE;
+    // libpng keeps the bits past a packed row's last pixel as it finds them.
+    if (fast_room != 0) std::memset(frame.pixels.data(), 0, frame_bytes);
     std::vector<png_bytep> rows(h.height);
     for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = frame.pixels.data() + stride * y;
     if (!read_rows(st.png, rows.data()))

@@ -10,6 +10,7 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/frame_index.h"
+#include "imaging/codecs/frame_memory.h"
 
 namespace platform::imaging {
 namespace {
@@ -70,13 +71,6 @@ struct gif_index {
   std::vector<frame_entry> frames;
 };
 
-// Fills the vector up to `bytes`, reserving no more than `total`, so a frame
-// that claims far more pixels than its data holds fails early.
-void grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total) {
-  if (bytes > v.capacity()) v.reserve(std::min(total, std::max(bytes, v.capacity() * 2)));
-  v.resize(bytes);
-}
-
 class gif_image final : public image_decoder {
  public:
   gif_image(std::shared_ptr<const byte_vector> data, std::shared_ptr<const gif_index> index)
@@ -132,7 +126,8 @@ class gif_image final : public image_decoder {
         for (std::uint32_t y = start[pass]; y < height; y += step[pass]) order.push_back(y);
     }
     for (std::uint32_t k = 0; k < height; ++k) {
-      grow_to(out.pixels, (std::size_t{k} + 1) * width, static_cast<std::size_t>(total));
+      if (!codec_detail::grow_to(out.pixels, (std::size_t{k} + 1) * width, static_cast<std::size_t>(total)))
+        return E_OUTOFMEMORY;
       if (DGifGetLine(gif.get(), out.pixels.data() + std::size_t{k} * width, static_cast<int>(width)) ==
           GIF_ERROR)
         return WINCODEC_ERR_BADIMAGE;

@@ -6,6 +6,7 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/dib_reader.h"
+#include "imaging/codecs/frame_memory.h"
 #include "imaging/codecs/png_glue.h"
 
 namespace platform::imaging {
@@ -77,7 +78,7 @@ HRESULT decode_dib_entry(const byte_reader& entry, pixel_buffer& out) {
   hr = codec_detail::decode_dib_bits(entry.from(bits_at), info, std::move(palette), frame);
   if (FAILED(hr)) return hr;
   pixel_buffer bgra;
-  hr = codec_detail::expand_dib_to_bgra(frame, bgra);
+  hr = codec_detail::expand_to_bgra(frame, bgra);
   if (FAILED(hr)) return hr;
   frame = pixel_buffer{};
 

@@ -16,6 +16,7 @@
 #include <jerror.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/frame_memory.h"
 #include "imaging/codecs/jpeg_glue.h"
 
 namespace platform::imaging {
@@ -75,19 +76,6 @@ void on_progress(j_common_ptr cinfo) {
   if (d->input_scan_number > max_scans) leave_jpeg(cinfo, WINCODEC_ERR_BADIMAGE);
 }
 
-// Grows the pixel vector to `bytes`, never past `total`, doubling the
-// reservation so that a file which claims a huge size but holds little data
-// fails before much is allocated.
-bool grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total) noexcept {
-  try {
-    if (bytes > v.capacity()) v.reserve(std::min(total, std::max(bytes, v.capacity() * 2)));
-    v.resize(bytes);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 // Everything between setjmp and the library calls; POD locals only.
 HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header_only,
                     pixel_buffer& out) {
@@ -129,7 +117,7 @@ HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header
 
   while (cinfo.output_scanline < cinfo.output_height) {
     const std::size_t row = cinfo.output_scanline;
-    if (!grow_to(out.pixels, (row + 1) * stride, static_cast<std::size_t>(total)))
+    if (!codec_detail::grow_to(out.pixels, (row + 1) * stride, static_cast<std::size_t>(total)))
       return E_OUTOFMEMORY;
     JSAMPROW line = out.pixels.data() + row * stride;
     if (jpeg_read_scanlines(&cinfo, &line, 1) != 1) return WINCODEC_ERR_BADIMAGE;

@@ -18,20 +18,17 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/frame_index.h"
+#include "imaging/codecs/frame_memory.h"
 #include "imaging/codecs/tiff_glue.h"
 #include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
 
+using codec_detail::grow_to;
 using codec_detail::open_tiff;
 using codec_detail::tiff_memory;
 using codec_detail::tiff_ptr;
-
-void grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total) {
-  if (bytes > v.capacity()) v.reserve(std::min(total, std::max(bytes, v.capacity() * 2)));
-  v.resize(bytes);
-}
 
 // How stored samples turn into output pixels.
 struct plan {
@@ -336,7 +333,8 @@ class tiff_image final : public image_decoder {
         interleave(plane_bands, rows, width, bps, interleaved);
         src = interleaved.data();
       }
-      grow_to(out.pixels, static_cast<std::size_t>(stride * (y0 + rows)), static_cast<std::size_t>(total));
+      if (!grow_to(out.pixels, static_cast<std::size_t>(stride * (y0 + rows)), static_cast<std::size_t>(total)))
+        return E_OUTOFMEMORY;
       for (std::uint32_t r = 0; r < rows; ++r)
         convert_row(p, src + r * row_bytes, width, spp, bps, row_bytes,
                     out.pixels.data() + (y0 + r) * stride);
@@ -424,7 +422,10 @@ class tiff_image final : public image_decoder {
     try {
       for (std::uint32_t y0 = 0; y0 < height && SUCCEEDED(hr); y0 += band) {
         const std::uint32_t rows = std::min(band, height - y0);
-        grow_to(out.pixels, stride * (y0 + rows), static_cast<std::size_t>(total));
+        if (!grow_to(out.pixels, stride * (y0 + rows), static_cast<std::size_t>(total))) {
+          hr = E_OUTOFMEMORY;  // the reader is still ended below
+          break;
+        }
         img.row_offset = static_cast<int>(y0);
         // The raster is 0xAABBGGRR words: R, G, B, A bytes on this little-endian host.
         auto* raster = reinterpret_cast<std::uint32_t*>(out.pixels.data() + stride * y0);

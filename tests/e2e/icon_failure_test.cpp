@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "e2e/icon_e2e.h"
@@ -94,10 +95,9 @@ TEST(IconFailure, OutputThatCannotBeNamed) {
 }
 
 TEST(IconFailure, NoRightToWrite) {
+  SKIP_UNLESS_ROOT("run the program as another user");
   for (const std::string kind : {"png", "bmp"}) {
     cli::temp_dir dir;
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
     cli::write_file(dir / "old.ico", old_bytes);
     const icon_e2e::nobody_kit kit({gradient});
     for (const std::string output : {"new.ico", "old.ico"}) {
@@ -123,6 +123,7 @@ void PrintTo(const full_case& c, std::ostream* os) { *os << c.name; }
 class IconDiskFull : public ::testing::TestWithParam<full_case> {};
 
 TEST_P(IconDiskFull, ExistingOutputSurvives) {
+  SKIP_UNLESS_ROOT("mount a small file system");
   const full_case& c = GetParam();
   icon_e2e::small_disk disk("64k");
   cli::write_file(disk / "x.ico", old_bytes);
@@ -147,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IconDiskFull,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IconFailure, InputKeptWhenItsReplacementDoesNotFit) {
+  SKIP_UNLESS_ROOT("mount a small file system");
   icon_e2e::small_disk disk("64k");
   fs::copy_file(data("square.ico"), disk / "a.ico");
   const cli::result r = cli::tavrenso({"/t:icon", "/i:a.ico", "/r:[0]{128,128}", "/o:a.ico"}, disk.path());
@@ -222,11 +224,15 @@ TEST(IconLimits, CountsPastTheIconFormatStop) {
 }
 
 TEST(IconLimits, FullestIconIsWritten) {
-  icon_e2e::small_disk disk("32m");  // many small files: keep them off the real disk
+  // Many small files: on a file system of their own where root can mount one.
+  cli::temp_dir plain;
+  std::unique_ptr<icon_e2e::small_disk> disk;
+  if (::geteuid() == 0) disk = std::make_unique<icon_e2e::small_disk>("32m");
+  const std::string dir = disk ? disk->path() : plain.path();
   const cli::result r =
-      cli::tavrenso({"/t:icon", "/i:" + gradient, "/c:[0]{0,0,1,1}", "/m:[0]<65534>", "/o:x.ico"}, disk.path());
+      cli::tavrenso({"/t:icon", "/i:" + gradient, "/c:[0]{0,0,1,1}", "/m:[0]<65534>", "/o:x.ico"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  const cli::result check = icon_e2e::checker({"directory", disk / "x.ico", "65535"});
+  const cli::result check = icon_e2e::checker({"directory", dir + "/x.ico", "65535"});
   EXPECT_EQ(check.status, 0) << check.err;
 }
 

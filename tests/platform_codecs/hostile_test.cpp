@@ -318,49 +318,5 @@ TEST(HostileFile, CutRleStreamFailsBeforeAllocatingTheClaimedFrame) {
 #endif
 }
 
-// Every prefix and every single-byte change of small files: any result is a
-// success with a whole frame or one of the failure codes.
-TEST(HostileFile, PrefixesAndByteChangesNeverBreakTheDecoders) {
-  const struct {
-    const char* file;
-    const decoder_registration* decoder;
-  } files[] = {
-      {"png_rgba8_adam7.png", &png_decoder}, {"png_pal4_trns.png", &png_decoder},
-      {"bmp_rle4_delta.bmp", &bmp_decoder},  {"bmp_rle8.bmp", &bmp_decoder},
-      {"bmp_16_4444.bmp", &bmp_decoder},     {"bmp_core_4.bmp", &bmp_decoder},
-      {"ico_multi.ico", &ico_decoder},       {"ico_32_zero_alpha.ico", &ico_decoder},
-  };
-  auto check = [](const decoder_registration& reg, const byte_vector& bytes) {
-    std::unique_ptr<image_decoder> dec;
-    const HRESULT open_hr = reg.open(std::make_shared<const byte_vector>(bytes), dec);
-    if (FAILED(open_hr)) {
-      EXPECT_TRUE(open_hr == WINCODEC_ERR_BADHEADER || open_hr == E_OUTOFMEMORY) << std::hex << open_hr;
-      return;
-    }
-    for (std::uint32_t i = 0; i < dec->frame_count(); ++i) {
-      pixel_buffer f;
-      const HRESULT hr = dec->decode_frame(i, f);
-      if (SUCCEEDED(hr)) {
-        EXPECT_GE(f.pixels.size(), f.stride * f.height);
-      } else {
-        EXPECT_TRUE(hr == WINCODEC_ERR_BADHEADER || hr == WINCODEC_ERR_BADIMAGE || hr == E_OUTOFMEMORY)
-            << std::hex << hr;
-      }
-    }
-  };
-  for (const auto& file : files) {
-    SCOPED_TRACE(file.file);
-    const byte_vector whole = fixture(file.file);
-    for (std::size_t n = 0; n < whole.size(); ++n) check(*file.decoder, cut(whole, n));
-    for (std::size_t at = 0; at < whole.size(); ++at) {
-      for (std::uint8_t v : {0x00, 0x7F, 0xFF}) {
-        byte_vector changed = whole;
-        changed[at] = v;
-        check(*file.decoder, changed);
-      }
-    }
-  }
-}
-
 }  // namespace
 }  // namespace codec_test

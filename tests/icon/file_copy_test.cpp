@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "support/temp_dir.h"
 #include "tavrenso/system/error.h"
 
 namespace {
@@ -21,12 +22,6 @@ using file_ptr = std::unique_ptr<std::FILE, closer>;
 
 class copy_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavrenso-copy-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A file holding bytes, read from a position other than its start.
   file_ptr make(const std::string& bytes) {
     file_ptr in(std::tmpfile());
@@ -43,7 +38,8 @@ class copy_test : public ::testing::Test {
     return bytes;
   }
 
-  fs::path dir_;
+  test_support::temp_dir scratch_;
+  const fs::path dir_{scratch_.path()};
 };
 
 TEST_F(copy_test, AppendsEveryByte) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "icon/icon_test_support.h"
 #include "platform/kernel.h"
 #include "tavrenso/system/error.h"
 
@@ -31,18 +32,7 @@ std::string read(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class scratch {
- public:
-  scratch() {
-    char pattern[] = "/tmp/tavrenso-temp-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~scratch() { fs::remove_all(path_); }
-  fs::path path_;
-  wpath_t wpath() const { return wpath_t(wide(path_.string())); }
-  wpath_t operator/(const std::string& name) const { return wpath_t(wide((path_ / name).string())); }
-  std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {})); }
-};
+using icon_test::scratch;
 
 TEST(OutputDirectory, WhereTheTemporaryFilesGo) {
   struct dir_case {
@@ -83,13 +73,13 @@ TEST(TempFile, CreatesBesideAndRemovesOnEveryWayOut) {
 
 TEST(TempFile, MoveReplacesAnExistingFile) {
   scratch dir;
-  std::ofstream(dir.path_ / "out.ico") << "old";
+  std::ofstream(dir.path() / "out.ico") << "old";
   {
     tavrenso::temp_file temp(dir.wpath(), L".ico", subject);
     temp.write([](std::FILE* file) { std::fputs("new", file); });
     temp.move_to(dir / "out.ico");
   }
-  EXPECT_EQ(read(dir.path_ / "out.ico"), "new");
+  EXPECT_EQ(read(dir.path() / "out.ico"), "new");
   EXPECT_EQ(dir.entries(), 1u);
 }
 
@@ -110,38 +100,38 @@ access_t access_of(const fs::path& p) {
 TEST(TempFile, MoveKeepsTheAccessOfTheReplacedFile) {
   scratch dir;
   const bool root = ::geteuid() == 0;
-  std::ofstream(dir.path_ / "private.ico") << "old";
-  ::chmod((dir.path_ / "private.ico").c_str(), 0600);
-  std::ofstream(dir.path_ / "setid.ico") << "old";
-  ::chmod((dir.path_ / "setid.ico").c_str(), 06640);
+  std::ofstream(dir.path() / "private.ico") << "old";
+  ::chmod((dir.path() / "private.ico").c_str(), 0600);
+  std::ofstream(dir.path() / "setid.ico") << "old";
+  ::chmod((dir.path() / "setid.ico").c_str(), 06640);
   if (root) {
-    ASSERT_EQ(::chown((dir.path_ / "private.ico").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((dir.path() / "private.ico").c_str(), 65534, 65534), 0);
   }
   for (const char* name : {"private.ico", "setid.ico", "new.ico"}) {
-    const bool existed = fs::exists(dir.path_ / name);
-    const access_t before = existed ? access_of(dir.path_ / name) : access_t{};
+    const bool existed = fs::exists(dir.path() / name);
+    const access_t before = existed ? access_of(dir.path() / name) : access_t{};
     tavrenso::temp_file temp(dir.wpath(), L".ico", subject);
     const access_t fresh = access_of(posix(temp.path()));
     temp.move_to(dir / name);
-    const access_t after = access_of(dir.path_ / name);
+    const access_t after = access_of(dir.path() / name);
     EXPECT_EQ(after.mode, existed ? (before.mode & 0777) : fresh.mode) << name;
     if (existed) {
       EXPECT_EQ(after.uid, before.uid) << name;
       EXPECT_EQ(after.gid, before.gid) << name;
     }
   }
-  EXPECT_EQ(access_of(dir.path_ / "private.ico").mode, 0600u);
+  EXPECT_EQ(access_of(dir.path() / "private.ico").mode, 0600u);
   if (root) {
-    EXPECT_EQ(access_of(dir.path_ / "private.ico").uid, 65534u);
+    EXPECT_EQ(access_of(dir.path() / "private.ico").uid, 65534u);
   }
 }
 
 // What the rename refuses: the temporary file is still removed.
 TEST(TempFile, MoveRefusals) {
   scratch dir;
-  fs::create_directory(dir.path_ / "folder");
-  std::ofstream(dir.path_ / "locked") << "old";
-  fs::permissions(dir.path_ / "locked", fs::perms::owner_read);
+  fs::create_directory(dir.path() / "folder");
+  std::ofstream(dir.path() / "locked") << "old";
+  fs::permissions(dir.path() / "locked", fs::perms::owner_read);
   for (const std::string target : {"folder", "locked"}) {
     {
       tavrenso::temp_file temp(dir.wpath(), L"", subject);
@@ -154,20 +144,20 @@ TEST(TempFile, MoveRefusals) {
     }
     EXPECT_EQ(dir.entries(), 2u) << target;
   }
-  EXPECT_EQ(read(dir.path_ / "locked"), "old");
+  EXPECT_EQ(read(dir.path() / "locked"), "old");
 }
 
 // Someone swaps the temporary name for a link to a file of theirs: nothing
 // is written through it and the link never takes the output's place.
 TEST(TempFile, SwappedNameIsNeverWrittenOrMoved) {
   scratch dir;
-  std::ofstream(dir.path_ / "victim") << "keep";
-  std::ofstream(dir.path_ / "out.ico") << "old";
+  std::ofstream(dir.path() / "victim") << "keep";
+  std::ofstream(dir.path() / "out.ico") << "old";
   {
     tavrenso::temp_file temp(dir.wpath(), L".ico", subject);
     const std::string name = posix(temp.path());
     fs::remove(name);
-    fs::create_symlink(dir.path_ / "victim", name);
+    fs::create_symlink(dir.path() / "victim", name);
     temp.write([](std::FILE* file) { std::fputs("new", file); });
     try {
       temp.move_to(dir / "out.ico");
@@ -176,9 +166,9 @@ TEST(TempFile, SwappedNameIsNeverWrittenOrMoved) {
       EXPECT_STREQ(e.what(), "could not write the test file: its temporary file was replaced by another program");
     }
   }
-  EXPECT_EQ(read(dir.path_ / "victim"), "keep");
-  EXPECT_EQ(read(dir.path_ / "out.ico"), "old");
-  EXPECT_FALSE(fs::is_symlink(dir.path_ / "out.ico"));
+  EXPECT_EQ(read(dir.path() / "victim"), "keep");
+  EXPECT_EQ(read(dir.path() / "out.ico"), "old");
+  EXPECT_FALSE(fs::is_symlink(dir.path() / "out.ico"));
 }
 
 TEST(TempFile, FailsInAMissingDirectory) {
@@ -193,23 +183,23 @@ TEST(TempFile, FailsInAMissingDirectory) {
 
 TEST(MoveFileEx, RenamesInOneStep) {
   scratch dir;
-  std::ofstream(dir.path_ / "a") << "a";
-  std::ofstream(dir.path_ / "b") << "b";
-  fs::create_symlink(dir.path_ / "b", dir.path_ / "link");
-  const auto w = [&](const char* n) { return wide((dir.path_ / n).string()); };
+  std::ofstream(dir.path() / "a") << "a";
+  std::ofstream(dir.path() / "b") << "b";
+  fs::create_symlink(dir.path() / "b", dir.path() / "link");
+  const auto w = [&](const char* n) { return wide((dir.path() / n).string()); };
 
   // Without the flag an existing name is kept.
   EXPECT_FALSE(MoveFileExW(w("a").c_str(), w("b").c_str(), 0));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_TRUE(MoveFileExW(w("a").c_str(), w("c").c_str(), 0));
   EXPECT_TRUE(MoveFileExW(w("c").c_str(), w("b").c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(read(dir.path_ / "b"), "a");
-  EXPECT_FALSE(fs::exists(dir.path_ / "c"));
+  EXPECT_EQ(read(dir.path() / "b"), "a");
+  EXPECT_FALSE(fs::exists(dir.path() / "c"));
   // A link is neither dropped nor written through.
   EXPECT_FALSE(MoveFileExW(w("b").c_str(), w("link").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(fs::is_symlink(dir.path_ / "link"));
-  EXPECT_EQ(read(dir.path_ / "b"), "a");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
+  EXPECT_EQ(read(dir.path() / "b"), "a");
 
   EXPECT_FALSE(MoveFileExW(w("missing").c_str(), w("d").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);

@@ -12,6 +12,7 @@
 
 #include "platform/kernel.h"
 #include "platform/text.h"
+#include "support/temp_dir.h"
 #include "tavrenso/system/error.h"
 #include "tavrenso/system/file.h"
 
@@ -20,13 +21,6 @@ namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavrenso-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   std::string posix(const std::string& name) const { return dir_ + "/" + name; }
   wpath_t path(const std::string& name) const { return wpath_t(platform::from_utf8(posix(name))); }
   void write(const std::string& name, const std::string& bytes) const {
@@ -37,7 +31,8 @@ class FileTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  std::string dir_;
+  test_support::temp_dir scratch_;
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(FileTest, RegularFileDirectoryAndMissingEntry) {

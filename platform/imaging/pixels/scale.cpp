@@ -14,12 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -390,20 +385,6 @@ bool is_scalable(const GUID& f) {
   return info && info->scalable;
 }
 
-// Cores this thread may run on now (its affinity mask, not the machine's).
-std::uint32_t usable_cores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return std::uint32_t(n);
-  }
-#endif
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? std::uint32_t(n) : 1u;
-}
-
 class scaler {
  public:
   scaler(const pixel_view& src, std::uint32_t width, std::uint32_t height, std::uint8_t* dst,
@@ -524,7 +505,7 @@ class scaler {
   std::uint32_t thread_count() const {
     constexpr std::uint64_t min_work = 1u << 19;  // source pixels per thread
     const std::uint64_t work = std::uint64_t(src_.width) * src_.height;
-    const std::uint64_t n = std::min<std::uint64_t>(usable_cores(), work / min_work);
+    const std::uint64_t n = std::min<std::uint64_t>(detail::usable_cores(), work / min_work);
     return n < 1 ? 1 : std::uint32_t(n);
   }
 

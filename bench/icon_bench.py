@@ -5,10 +5,13 @@ time and peak memory of each, and the ratios, all measured in this one run.
 The tools take turns run by run, so a busy moment on the machine falls on all
 of them alike. The builds are also timed on two cores (taskset -c 0,1).
 
-usage: bench/icon_bench.py [--tavrenso PATH] [--runs N] [--workdir DIR] [--only split]
+usage: bench/icon_bench.py [--tavrenso PATH] [--runs N] [--workdir DIR] [--only split|scaling]
 
 --only split times the two split rows alone (ImageMagick still builds the icon
 to split, once, untimed).
+--only scaling times tavrenso's seven-size build from sources of 512x512 to
+8192x8192 (ImageMagick enlarges or shrinks the 2048x2048 source to each, once,
+untimed), on one core and on all, with peak memory.
 """
 import argparse
 import os
@@ -76,7 +79,7 @@ def main():
     ap.add_argument("--tavrenso", default=os.path.join(root, "build", "tavrenso", "tavrenso"))
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--workdir")
-    ap.add_argument("--only", choices=["split"])
+    ap.add_argument("--only", choices=["split", "scaling"])
     args = ap.parse_args()
     tav = os.path.abspath(args.tavrenso)
     if not os.access(tav, os.X_OK):
@@ -97,6 +100,10 @@ def main():
     def fresh_split_dir():
         shutil.rmtree(split_dir, ignore_errors=True)
         os.makedirs(split_dir)
+
+    if args.only == "scaling":
+        scaling(tav, work, src, m_switch, r_switch, args.runs)
+        return
 
     two_cores = ["/usr/bin/taskset", "-c", "0,1"]
     tav_build = [tav, "/t:icon", "/i:big.png", m_switch, r_switch, "/o:tav.ico"]
@@ -147,6 +154,32 @@ def main():
     budget = 8 * image_mib + by["tavrenso (banner)"][1] / 1024
     for name in ("tavrenso /t:icon", "tavrenso /t:icon2"):
         print("peak %-18s = %.1f MiB of a %.1f MiB budget" % (name, by[name][1] / 1024, budget))
+
+SCALING_SIDES = [512, 1024, 2048, 4096, 8192]
+
+
+def scaling(tav, work, src, m_switch, r_switch, runs):
+    """The seven-size build from each side, on one core and on all."""
+    one_core = ["/usr/bin/taskset", "-c", "0"]
+    print("cores: %d, runs per case: %d (cases take turns), sizes: %s"
+          % (os.cpu_count(), runs, ",".join(map(str, SIZES))))
+    print("%6s %14s %14s %12s %10s %12s" % ("side", "1 core ms", "all cores ms", "all / one", "peak MiB",
+                                            "budget MiB"))
+    for side in SCALING_SIDES:
+        name = "scale_%d.png" % side
+        path = os.path.join(work, name)
+        if not os.path.exists(path):
+            subprocess.run(["/usr/bin/convert", src, "-resize", "%dx%d!" % (side, side), "-depth", "8",
+                            "PNG32:" + path], check=True)
+        build = [tav, "/t:icon", "/i:" + name, m_switch, r_switch, "/o:scale.ico"]
+        rows = {label: (t, m) for label, t, m in
+                medians_of([("one", one_core + build, None), ("all", build, None)], work, runs)}
+        one, every = rows["one"], rows["all"]
+        # The decoded source plus 64 MiB.
+        budget = side * side * 4 / 1048576 + 64
+        print("%6d %14.1f %14.1f %12.2f %10.1f %12.1f" % (side, one[0] * 1000, every[0] * 1000,
+                                                        every[0] / one[0], max(one[1], every[1]) / 1024, budget))
+
 
 if __name__ == "__main__":
     main()

@@ -36,8 +36,8 @@ bool counts_by_header(const wpath_t& icon, icon_dir_t& header) {
   return got < icon_dir_size || (header.reserved == 0 && (header.type == 1 || header.type == 2));
 }
 
-// The frames the decoder finds in the file.
-std::uint32_t frame_count(const _win::WICImagingFactory& factory, const wpath_t& path) {
+// The file read once, for its frame count and every frame.
+_detail::com_ptr<IWICBitmapDecoder> open_decoder(const _win::WICImagingFactory& factory, const wpath_t& path) {
   IWICImagingFactory* const fac = factory.get();
   check_or_throw(fac != 0, "'WICBitmap::_LoadFromFile' failed while: (fac != 0) == false");
   _detail::com_ptr<IStream> stream;
@@ -47,8 +47,12 @@ std::uint32_t frame_count(const _win::WICImagingFactory& factory, const wpath_t&
   _detail::com_ptr<IWICBitmapDecoder> decoder;
   _win::check_load_result(
       fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+  return decoder;
+}
+
+std::uint32_t frame_count(IWICBitmapDecoder* decoder) {
   UINT count = 0;
-  hr = decoder->GetFrameCount(&count);
+  const HRESULT hr = decoder->GetFrameCount(&count);
   if (FAILED(hr)) throw hresult_error(hr);
   return count;
 }
@@ -76,13 +80,14 @@ void split_icon(const wpath_t& icon, const wpath_t& directory) {
   const std::wstring stem = path_stem(icon);
   // The header may count more images than the file holds; a file without
   // frames still fails its load.
-  const std::uint32_t frames = std::max<std::uint32_t>(frame_count(factory, icon), 1);
+  const _detail::com_ptr<IWICBitmapDecoder> decoder = open_decoder(factory, icon);
+  const std::uint32_t frames = std::max<std::uint32_t>(frame_count(decoder.get()), 1);
   const std::uint32_t count = by_header ? std::min<std::uint32_t>(header.count, frames) : frames;
 
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> sizes_seen;
   for (std::uint32_t i = 0; i != count; ++i) {
     _win::WICBitmap bitmap(&factory);
-    bitmap._LoadFromFile(icon, i);
+    bitmap._LoadFromDecoder(decoder.get(), i);
     const _win::bitmap_size_t size = bitmap.size();
     const wpath_t name = split_file_name(directory, stem, size.first, size.second, ++sizes_seen[size]);
     bitmap._SetFormat(_win::_GetPixelFormatGUID(_win::pixel_format_32bpp_bgra), 0, 0);

@@ -68,17 +68,24 @@ void WICBitmap::_LoadFromFile(const wpath_t& path, std::uint32_t frame) {
   // A missing file or a directory fails before any stream is opened.
   if (!test_file_status(path, regular_file_mask)) throw hresult_error(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 
-  // Declared in release order reversed: frame, decoder, stream go in that order.
+  // Declared in release order reversed: decoder, then stream.
   _detail::com_ptr<IStream> stream;
   _detail::com_ptr<IWICBitmapDecoder> decoder;
-  _detail::com_ptr<IWICBitmapFrameDecode> source;
   throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE,
                                          FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.put()));
   check_load_result(
       fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+  _LoadFromDecoder(decoder.get(), frame);
+}
+
+void WICBitmap::_LoadFromDecoder(IWICBitmapDecoder* decoder, std::uint32_t frame) {
+  _CheckIsLocked(locked_);
+  IWICImagingFactory* fac = factory();
+  check_or_throw(fac != 0, "'WICBitmap::_LoadFromFile' failed while: (fac != 0) == false");
   UINT count = 0;
   throw_if_failed(decoder->GetFrameCount(&count));
   check_or_throw(count != 0, "'WICBitmap::_LoadFromFile' failed while: (count != 0) == false");
+  _detail::com_ptr<IWICBitmapFrameDecode> source;
   check_load_result(decoder->GetFrame(frame < count ? frame : count - 1, source.put()));
   throw_if_failed(_CopyFrom(fac, source.get()));
 }

@@ -56,6 +56,9 @@ class WICBitmap : public WICBase {
   void create(std::uint32_t width, std::uint32_t height, REFWICPixelFormatGUID format);
   // An index past the last frame takes the last frame.
   void _LoadFromFile(const wpath_t& path, std::uint32_t frame);
+  // The same from a decoder already open, so that a file of many frames is
+  // read once for all of them.
+  void _LoadFromDecoder(IWICBitmapDecoder* decoder, std::uint32_t frame);
 
   bitmap_size_t size() const;
   pixel_format_t pixel_format() const;

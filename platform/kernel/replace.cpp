@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,13 @@ extern "C" void remove_and_die(int signal_number) {
   ::raise(signal_number);
 }
 
+sigset_t cleanup_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : cleanup_signals) sigaddset(&set, signal_number);
+  return set;
+}
+
 void install_handler_once() {
   static std::atomic<bool> installed{false};
   if (installed.exchange(true)) return;
@@ -48,8 +56,7 @@ void install_handler_once() {
     if (::sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = remove_and_die;
-    sigemptyset(&action.sa_mask);
-    for (int other : cleanup_signals) sigaddset(&action.sa_mask, other);
+    action.sa_mask = cleanup_set();
     ::sigaction(signal_number, &action, nullptr);
   }
 }
@@ -101,5 +108,12 @@ int remove_on_signal(const wchar_t* name) {
 void cancel_removal_on_signal(int ticket) {
   if (ticket >= 0 && ticket < slot_count) slots[ticket].state.store(0, std::memory_order_release);
 }
+
+signals_held::signals_held() noexcept {
+  const sigset_t held = cleanup_set();
+  ::pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+signals_held::~signals_held() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace platform

@@ -99,6 +99,18 @@ class file_stream final : public com::unknown_impl<IStream> {
     return failure_;
   }
 
+  bool identity(file_identity& id) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    struct stat st;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(fd_, &st) != 0) return false;
+    id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(at),
+          static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
+          static_cast<long long>(st.st_ctim.tv_sec), static_cast<long long>(st.st_ctim.tv_nsec)};
+    return true;
+  }
+
   HRESULT Stat(STATSTG* stat, DWORD) override {
     if (stat == nullptr) return STG_E_INVALIDPOINTER;
     struct stat st;
@@ -137,6 +149,11 @@ HRESULT open_error(int err, const std::string& path) {
 }
 
 }  // namespace
+
+bool file_identity_of(IStream* stream, file_identity& identity) {
+  auto* file = dynamic_cast<file_stream*>(stream);
+  return file != nullptr && file->identity(identity);
+}
 
 HRESULT create_stream_on_descriptor(int fd, bool readable, bool writable, IStream** stream) {
   return com::guarded([&]() -> HRESULT {

@@ -47,6 +47,8 @@ created_file create_or_fail(const wpath_t& dir, const std::wstring& ext, const s
 
 temp_file::temp_file(const wpath_t& dir, const std::wstring& ext, std::string subject)
     : subject_(std::move(subject)) {
+  // A signal between the creation and the registration would leave the file.
+  const platform::signals_held held;
   created_file created = create_or_fail(dir, ext, subject_);
   path_ = std::move(created.path);
   file_ = std::move(created.file);

@@ -101,11 +101,40 @@ class tiff_image final : public image_decoder {
   }
 
  private:
+  HRESULT reopen(const std::uint8_t* head, std::size_t head_size) {
+    file_.head = head;
+    file_.head_size = head_size;
+    file_.pos = 0;
+    tif_ = open_tiff(file_, "rm", static_cast<tmsize_t>(max_frame_bytes));
+    if (!tif_) return file_.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADIMAGE;
+    return S_OK;
+  }
+
+  // Makes directory `index` current. One whose place is known is opened
+  // through a header that names it first: libtiff finding it by number
+  // would walk the whole chain before it on every new decoder.
+  HRESULT select(std::uint32_t index) {
+    const byte_vector& bytes = *data_;
+    if (index < index_->offsets.size() && bytes.size() >= 16) {
+      const bool big = bytes[2] == 43 || bytes[3] == 43;
+      const bool motorola = bytes[0] == 'M';
+      const std::size_t at = big ? 8 : 4, width = big ? 8 : 4;
+      std::copy(bytes.begin(), bytes.begin() + 16, head_);
+      const std::uint64_t offset = index_->offsets[index];
+      for (std::size_t i = 0; i < width; ++i)
+        head_[at + (motorola ? width - 1 - i : i)] = static_cast<std::uint8_t>(offset >> (8 * i));
+      return reopen(head_, at + width);
+    }
+    if (file_.head != nullptr) {
+      const HRESULT hr = reopen(nullptr, 0);
+      if (FAILED(hr)) return hr;
+    }
+    return TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(index)) ? S_OK : WINCODEC_ERR_BADIMAGE;
+  }
+
   HRESULT decode(std::uint32_t index, pixel_buffer& out) {
+    if (const HRESULT hr = select(index); FAILED(hr)) return hr;
     TIFF* tif = tif_.get();
-    const bool found = index < index_->offsets.size() ? TIFFSetSubDirectory(tif, index_->offsets[index])
-                                                      : TIFFSetDirectory(tif, static_cast<tdir_t>(index));
-    if (!found) return WINCODEC_ERR_BADIMAGE;
     std::uint32_t width = 0, height = 0;
     std::uint16_t photometric = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
@@ -445,6 +474,7 @@ class tiff_image final : public image_decoder {
   std::shared_ptr<const byte_vector> data_;
   tiff_memory file_;
   tiff_ptr tif_;
+  std::uint8_t head_[16] = {};
   std::shared_ptr<const tiff_index> index_;
   std::uint32_t frames_ = 0;
   std::vector<WICColor> palette_;

@@ -3,6 +3,8 @@
 // the process. Extensions of our own; names are Windows forms as elsewhere.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 
 namespace platform {
@@ -23,5 +25,18 @@ bool take_access_of(const wchar_t* name, std::FILE* stream);
 // cancel_removal_on_signal, or -1 when the name cannot be registered.
 int remove_on_signal(const wchar_t* name);
 void cancel_removal_on_signal(int ticket);
+
+// Holds those signals back while it lives: a file created and registered in
+// its scope is never caught between the two.
+class signals_held {
+ public:
+  signals_held() noexcept;
+  ~signals_held();
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 }  // namespace platform

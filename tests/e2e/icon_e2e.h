@@ -96,9 +96,9 @@ inline std::string expect_json(const std::vector<entry>& entries) {
 }
 
 inline cli::result checker(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/python3", std::string(TEST_SCRIPTS_DIR) + "/icon_check.py"};
+  std::vector<std::string> argv{std::string(TEST_SCRIPTS_DIR) + "/icon_check.py"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return cli::run(argv);
+  return test_support::python(argv);
 }
 
 // kind: "png" (icon) or "bmp" (icon2).

@@ -55,16 +55,10 @@ rgba_image to_rgba8(const pixel_buffer& f) {
   rgba_image img{f.width, f.height, {}};
   img.pixels.reserve(std::size_t{4} * f.width * f.height);
   const GUID& fmt = f.format;
-  int bits = 0;
-  bool indexed = false, gray = false;
-  if (fmt == GUID_WICPixelFormat1bppIndexed) bits = 1, indexed = true;
-  if (fmt == GUID_WICPixelFormat2bppIndexed) bits = 2, indexed = true;
-  if (fmt == GUID_WICPixelFormat4bppIndexed) bits = 4, indexed = true;
-  if (fmt == GUID_WICPixelFormat8bppIndexed) bits = 8, indexed = true;
-  if (fmt == GUID_WICPixelFormatBlackWhite) bits = 1, gray = true;
-  if (fmt == GUID_WICPixelFormat2bppGray) bits = 2, gray = true;
-  if (fmt == GUID_WICPixelFormat4bppGray) bits = 4, gray = true;
-  if (fmt == GUID_WICPixelFormat8bppGray) bits = 8, gray = true;
+  const pixel_format_info* info = find_pixel_format(fmt);
+  const std::uint32_t bits = info ? info->bits_per_pixel : 0;
+  const bool indexed = info && info->indexed();
+  const bool gray = info && info->layout == pixel_layout::gray && bits <= 8;
   for (std::uint32_t y = 0; y < f.height; ++y) {
     const std::uint8_t* row = f.pixels.data() + y * f.stride;
     for (std::uint32_t x = 0; x < f.width; ++x) {

@@ -3,7 +3,8 @@
 splits ImageMagick's icon with tavrenso and icotool. Prints the median wall
 time and peak memory of each, and the ratios, all measured in this one run.
 The tools take turns run by run, so a busy moment on the machine falls on all
-of them alike. The builds are also timed on two cores (taskset -c 0,1).
+of them alike. Builds and splits are also timed pinned to one core
+(taskset -c 0).
 
 usage: bench/icon_bench.py [--tavrenso PATH] [--runs N] [--workdir DIR] [--only split|scaling]
 
@@ -105,7 +106,7 @@ def main():
         scaling(tav, work, src, m_switch, r_switch, args.runs)
         return
 
-    two_cores = ["/usr/bin/taskset", "-c", "0,1"]
+    one_core = ["/usr/bin/taskset", "-c", "0"]
     tav_build = [tav, "/t:icon", "/i:big.png", m_switch, r_switch, "/o:tav.ico"]
     im_build = ["/usr/bin/convert", "big.png", "-define", "icon:auto-resize=" + ",".join(map(str, SIZES)), "im.ico"]
     builds = [
@@ -113,8 +114,8 @@ def main():
         ("tavrenso /t:icon2", [tav, "/t:icon2", "/i:big.png", m_switch, r_switch, "/o:tav2.ico"], None),
         ("ImageMagick convert", im_build, None),
         ("Pillow", ["/usr/bin/python3", "-c", pil_code], None),
-        ("tavrenso /t:icon, 2 cores", two_cores + tav_build, None),
-        ("ImageMagick, 2 cores", two_cores + im_build, None),
+        ("tavrenso /t:icon, 1 core", one_core + tav_build, None),
+        ("ImageMagick, 1 core", one_core + im_build, None),
         ("tavrenso (banner)", [tav], None),
     ]
     if args.only == "split":
@@ -124,9 +125,13 @@ def main():
     else:
         rows = medians_of(builds, work, args.runs)
     # ImageMagick's icon: one PNG entry (256) and six bitmap entries.
+    tav_split = [tav, "/i:im.ico", "/s:split"]
+    ico_split = ["/usr/bin/icotool", "-x", "-o", "split", "im.ico"]
     splits = [
-        ("tavrenso /s", [tav, "/i:im.ico", "/s:split"], fresh_split_dir),
-        ("icotool -x", ["/usr/bin/icotool", "-x", "-o", "split", "im.ico"], fresh_split_dir),
+        ("tavrenso /s", tav_split, fresh_split_dir),
+        ("icotool -x", ico_split, fresh_split_dir),
+        ("tavrenso /s, 1 core", one_core + tav_split, fresh_split_dir),
+        ("icotool -x, 1 core", one_core + ico_split, fresh_split_dir),
     ]
     rows += medians_of(splits, work, args.runs)
 
@@ -136,17 +141,20 @@ def main():
     for label, t, m in rows:
         print("%-26s %12.1f %14.1f" % (label, t * 1000, m / 1024))
     by = {label: (t, m) for label, t, m in rows}
+    split_ratios = [("time tavrenso /s / icotool -x = %.3f" % (by["tavrenso /s"][0] / by["icotool -x"][0])),
+                    ("time tavrenso /s / icotool -x = %.3f (both on 1 core)"
+                     % (by["tavrenso /s, 1 core"][0] / by["icotool -x, 1 core"][0]))]
     if args.only == "split":
         print()
-        print("time tavrenso /s / icotool -x = %.3f" % (by["tavrenso /s"][0] / by["icotool -x"][0]))
+        print("\n".join(split_ratios))
         return
     im_t = by["ImageMagick convert"][0]
     print()
     for name in ("tavrenso /t:icon", "tavrenso /t:icon2", "Pillow"):
         print("time %-26s / ImageMagick = %.3f" % (name, by[name][0] / im_t))
-    print("time %-26s / ImageMagick = %.3f (both on 2 cores)"
-          % ("tavrenso /t:icon, 2 cores", by["tavrenso /t:icon, 2 cores"][0] / by["ImageMagick, 2 cores"][0]))
-    print("time tavrenso /s / icotool -x = %.3f" % (by["tavrenso /s"][0] / by["icotool -x"][0]))
+    print("time %-26s / ImageMagick = %.3f (both on 1 core)"
+          % ("tavrenso /t:icon, 1 core", by["tavrenso /t:icon, 1 core"][0] / by["ImageMagick, 1 core"][0]))
+    print("\n".join(split_ratios))
     # Memory budget: the seven images the command line holds at full size
     # (/m makes six copies of the 2048x2048 source before /r shrinks them),
     # one more, and the process's baseline.

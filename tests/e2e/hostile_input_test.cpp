@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/icon_e2e.h"
+#include "support/sanitizer.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ const std::string too_large = "an image may hold at most 268435456 pixels (16384
 
 cli::result limited(const std::vector<std::string>& args, const std::string& cwd) {
   // Seconds of CPU time: a tenth of it does the work below, a quadratic walk
-  // over the frames needs twice of it.
-  std::vector<std::string> argv{"/usr/bin/prlimit", "--as=1610612736", "--cpu=10", "--", TAVRENSO_EXE};
+  // over the frames needs twice of it. A sanitizer's shadow memory cannot
+  // live under the address-space cap, and its checks take longer.
+  std::vector<std::string> argv{"/usr/bin/prlimit", TEST_SHADOW_SANITIZER ? "--cpu=30" : "--cpu=10",
+                                TEST_SHADOW_SANITIZER ? "--core=0" : "--as=1610612736", "--", TAVRENSO_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   return cli::run(argv, cwd);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "codec_test_support.h"
+#include "support/sanitizer.h"
 
 namespace codec_test {
 namespace {
@@ -241,18 +242,6 @@ TEST(HostileFile, ClippedRunFillsOnlyItsRow) {
   }
 }
 
-// Sanitizers that reserve their shadow memory up front cannot run under an
-// address-space cap.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CODEC_TEST_SHADOW_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CODEC_TEST_SHADOW_SANITIZER 1
-#endif
-#endif
-#ifndef CODEC_TEST_SHADOW_SANITIZER
-#define CODEC_TEST_SHADOW_SANITIZER 0
-#endif
 
 // A bottom-up RLE8 or RLE4 bitmap with a two-colour palette and `stream` as its pixels.
 byte_vector rle_bmp(std::uint32_t compression, std::uint32_t w, std::uint32_t h, const byte_vector& stream) {
@@ -277,7 +266,7 @@ byte_vector rle_bmp(std::uint32_t compression, std::uint32_t w, std::uint32_t h,
 // Runs in a child with the address space capped far below the frame the file
 // claims: an early allocation of that frame shows as E_OUTOFMEMORY.
 void decode_capped(const byte_vector& file, HRESULT expected) {
-#if !CODEC_TEST_SHADOW_SANITIZER
+#if !TEST_SHADOW_SANITIZER
   rlimit limit{192ull << 20, 192ull << 20};
   ::setrlimit(RLIMIT_AS, &limit);
 #endif
@@ -311,7 +300,7 @@ TEST(HostileFile, CutRleStreamFailsBeforeAllocatingTheClaimedFrame) {
     EXPECT_EXIT(decode_capped(rle_bmp(c.compression, w, h, c.stream), WINCODEC_ERR_BADIMAGE),
                 ::testing::ExitedWithCode(0), "");
   }
-#if !CODEC_TEST_SHADOW_SANITIZER
+#if !TEST_SHADOW_SANITIZER
   // The cap does catch the allocation: a complete stream of the same size.
   EXPECT_EXIT(decode_capped(rle_bmp(rle8, w, h, {0x10, 0x01, 0x00, 0x01}), E_OUTOFMEMORY),
               ::testing::ExitedWithCode(0), "");

@@ -204,10 +204,11 @@ HRESULT encode_frame(const pixel_view& frame, const encode_options& options, byt
     }
   }
 
-  // One filter on 8-bit or packed samples, not interlaced: written by
-  // libdeflate; libpng writes the rest.
+  // One filter on 8-bit or packed samples, not interlaced, not huge:
+  // written by libdeflate; libpng writes the rest.
   const int filter = single_filter(params.filters);
-  if (!format->wide && !params.interlace && filter >= 0) {
+  if (!format->wide && !params.interlace && filter >= 0 &&
+      (row_used + 1) * frame.height <= codec_detail::png_stream_max_bytes) {
     static_assert(sizeof(png_color) == 3, "palette entries go out as byte triples");
     codec_detail::png_stream_image image;
     image.width = frame.width;

@@ -19,6 +19,9 @@ constexpr int compression_level = 1;
 // Readers take any IDAT size; this keeps each chunk's length far from the
 // format's 2^31 limit.
 constexpr std::size_t max_idat = std::size_t{1} << 30;
+// Filtered rows kept for the next image up to this size; a bigger block
+// goes back at once.
+constexpr std::size_t kept_scratch = std::size_t{4} << 20;
 
 struct compressor_deleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -124,6 +127,7 @@ HRESULT write(const png_stream_image& im, byte_vector& out) {
   for (std::size_t at = max_idat; at < len; at += max_idat)
     add_chunk(bytes, "IDAT", stream.data() + at, std::min(max_idat, len - at));
   add_chunk(bytes, "IEND", nullptr, 0);
+  if (s.filtered.size() > kept_scratch) s.filtered = std::vector<std::uint8_t>();
   out = std::move(bytes);
   return S_OK;
 }

@@ -26,6 +26,10 @@ struct png_stream_image {
   std::size_t alpha_count = 0;
 };
 
+// Filtered image data up to which the whole image is compressed in one
+// call; libpng streams bigger images row by row, holding less at once.
+constexpr std::uint64_t png_stream_max_bytes = std::uint64_t{64} << 20;
+
 // S_OK, or E_OUTOFMEMORY.
 HRESULT write_png_stream(const png_stream_image& image, byte_vector& out);
 

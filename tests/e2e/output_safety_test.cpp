@@ -43,8 +43,9 @@ TEST(OutputSafety, NoFileInTheOutputFolderIsReopenedByName) {
   const std::regex open_call(R"re(\b(open|openat|openat2|creat)\((?:AT_FDCWD, )?"([^"]*)", ([A-Z_|]+))re");
   for (const auto& args : runs) {
     SCOPED_TRACE(args.front());
+    // The leak checker of a sanitizer build cannot run under ptrace.
     std::vector<std::string> argv{"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat,openat2,creat",
-                                  "-o", dir / "trace", "--", TAVRENSO_EXE};
+                                  "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", dir / "trace", "--", TAVRENSO_EXE};
     argv.insert(argv.end(), args.begin(), args.end());
     const cli::result r = cli::run(argv);
     ASSERT_EQ(r.status, 0) << r.err;

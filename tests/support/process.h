@@ -2,8 +2,9 @@
 // this user or as the unprivileged user 65534.
 #pragma once
 
-#include <string>
 #include <unistd.h>
+
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>

@@ -18,6 +18,7 @@ namespace {
 using icon_e2e::data;
 
 const std::string too_large = "an image may hold at most 268435456 pixels (16384 x 16384)\n";
+const std::string icon_too_large = "an icon file cannot address image data beyond 4 GiB\n";
 
 cli::result limited(const std::vector<std::string>& args, const std::string& cwd) {
   // Seconds of CPU time: a tenth of it does the work below, a quadratic walk
@@ -115,6 +116,12 @@ TEST(HostileInput, CostlyFilesFailAtOnce) {
        "an exception has occurred. HRESULT: 0x88982F61\n"},
       {"gradient.png", cli::read_file(data("gradient.png")), {"/t:icon", "/i:<f>", "/r:[0]{32767,32767}", "/o:x.ico"},
        too_large},
+      // Five entries of 16384 x 16384 take at least 5 GiB: refused from the
+      // sizes, before a copy, a second load or any entry is written.
+      {"white.png", white_png(16384, 16384), {"/t:icon", "/i:<f>", "/m:[0]<4>", "/o:x.ico"}, icon_too_large},
+      {"white.png", white_png(16384, 16384), {"/t:icon2", "/mi:<f><5>", "/o:x.ico"}, icon_too_large},
+      {"white.png", white_png(16384, 16384), {"/t:icon", "/i:<f>", "/i:<f>", "/i:<f>", "/i:<f>", "/i:<f>", "/o:x.ico"},
+       icon_too_large},
       {"gradient.png", cli::read_file(data("gradient.png")),
        {"/t:icon2", "/i:<f>", "/k", "/r:[0]{4294967295,4294967295}", "/o:x.ico"}, too_large},
   };

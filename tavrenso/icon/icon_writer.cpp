@@ -31,7 +31,7 @@ void write_bytes(std::FILE* out, const std::vector<unsigned char>& bytes) {
 void write_icon(const wpath_t& output, image_list& list, save_entry_t save_entry, std::uint64_t entry_skip) {
   icon_directory directory(list.count());
   if (output.empty()) throw_write_error(icon_subject, win_os_error(static_cast<std::uint32_t>(ERROR_INVALID_NAME)));
-  check_icon_fits(image_sizes(list));
+  icon_room(image_sizes(list)).check();
 
   const wpath_t dir = output_directory(output);
   const std::wstring ext = path_extension(output);

@@ -106,48 +106,33 @@ void paeth_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) 
 
 bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t count,
                   std::size_t bpp) {
+  if (filter > 4) return false;
 #if defined(__SSE2__)
-  // Rows of 3- and 4-byte pixels hold whole pixels.
-  const bool vector = (bpp == 3 || bpp == 4) && count % bpp == 0;
-#else
-  const bool vector = false;
+  // Rows of whole 3- and 4-byte pixels; Up needs no help.
+  using vector_fn = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t);
+  static constexpr vector_fn vectors[5][2] = {
+      {nullptr, nullptr},
+      {[](std::uint8_t* r, const std::uint8_t*, std::size_t n) { sub_sse2<3>(r, n); },
+       [](std::uint8_t* r, const std::uint8_t*, std::size_t n) { sub_sse2<4>(r, n); }},
+      {nullptr, nullptr},
+      {avg_sse2<3>, avg_sse2<4>},
+      {paeth_sse2<3>, paeth_sse2<4>},
+  };
+  if ((bpp == 3 || bpp == 4) && count % bpp == 0) {
+    if (const vector_fn f = vectors[filter][bpp == 4 ? 1 : 0]) {
+      f(row, prev, count);
+      return true;
+    }
+  }
 #endif
   switch (filter) {
-    case 0:
-      return true;
-    case 1:
-#if defined(__SSE2__)
-      if (vector) {
-        bpp == 4 ? sub_sse2<4>(row, count) : sub_sse2<3>(row, count);
-        return true;
-      }
-#endif
-      unfilter_sub(row, count, bpp);
-      return true;
-    case 2:
-      unfilter_up(row, prev, count);
-      return true;
-    case 3:
-#if defined(__SSE2__)
-      if (vector) {
-        bpp == 4 ? avg_sse2<4>(row, prev, count) : avg_sse2<3>(row, prev, count);
-        return true;
-      }
-#endif
-      unfilter_avg(row, prev, count, bpp);
-      return true;
-    case 4:
-#if defined(__SSE2__)
-      if (vector) {
-        bpp == 4 ? paeth_sse2<4>(row, prev, count) : paeth_sse2<3>(row, prev, count);
-        return true;
-      }
-#endif
-      unfilter_paeth(row, prev, count, bpp);
-      return true;
-    default:
-      return false;
+    case 1: unfilter_sub(row, count, bpp); break;
+    case 2: unfilter_up(row, prev, count); break;
+    case 3: unfilter_avg(row, prev, count, bpp); break;
+    case 4: unfilter_paeth(row, prev, count, bpp); break;
+    default: break;  // None
   }
+  return true;
 }
 
 void filter_row(std::uint8_t filter, const std::uint8_t* row, const std::uint8_t* prev, std::size_t count,

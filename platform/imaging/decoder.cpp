@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "imaging/codecs/frame_index.h"
 #include "imaging/objects.h"
 #include "shell/streams.h"
 
@@ -154,7 +155,8 @@ class decoder final : public com::unknown_impl<IWICBitmapDecoder> {
       const HRESULT hr = codec->open(data, image);
       if (FAILED(hr)) return hr;
       if (!image) return E_FAIL;
-      if (!cached && identified && image->frame_count() > 1) last_file.keep(id, std::move(data));
+      if (!cached && identified && image->frame_count() > 1 && data->size() <= codec_detail::max_indexed_file_bytes)
+        last_file.keep(id, std::move(data));
       codec_ = codec;
       image_ = std::move(image);
       return S_OK;

@@ -11,7 +11,8 @@
 
 namespace platform::imaging::codec_detail {
 
-// Larger files are not kept: holding them would double a split's memory.
+// Larger files are not kept, here or by the decoder's file bytes: holding
+// them would double the memory of their loads.
 constexpr std::size_t max_indexed_file_bytes = std::size_t{64} << 20;
 
 template <class Index>

@@ -32,6 +32,7 @@ struct compressor_deleter {
 struct scratch {
   std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor;
   std::vector<std::uint8_t> filtered;  // filter byte and row, every row
+  std::vector<std::uint8_t> compressed;
   std::vector<std::uint8_t> rows;      // the previous and current row in file order
 };
 
@@ -42,8 +43,8 @@ void put_be32(std::uint8_t* p, std::uint32_t v) {
   p[3] = std::uint8_t(v);
 }
 
-// Appends a chunk whose body is already in place after 8 reserved bytes at
-// `at`: fills in length, type and CRC.
+// Fills in length, type and CRC of the chunk at `at`, whose body follows 8
+// reserved bytes and ends the buffer.
 void close_chunk(byte_vector& out, std::size_t at, const char* type) {
   const std::size_t len = out.size() - at - 8;
   put_be32(&out[at], static_cast<std::uint32_t>(len));
@@ -101,7 +102,6 @@ HRESULT write(const png_stream_image& im, byte_vector& out) {
   static const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   const std::size_t bound = libdeflate_zlib_compress_bound(s.compressor.get(), raw);
   byte_vector bytes;
-  bytes.reserve(8 + 25 + 12 + 4 * 256 + bound + 12 * (bound / max_idat + 1) + 12);
   bytes.insert(bytes.end(), signature, signature + 8);
   std::uint8_t ihdr[13];
   put_be32(ihdr, im.width);
@@ -113,21 +113,21 @@ HRESULT write(const png_stream_image& im, byte_vector& out) {
   if (im.palette_rgb) add_chunk(bytes, "PLTE", im.palette_rgb, 3 * im.palette_count);
   if (im.palette_alpha && im.alpha_count) add_chunk(bytes, "tRNS", im.palette_alpha, im.alpha_count);
 
-  // The stream is compressed into place after the first IDAT's header, and
-  // cut into chunks only when it is huge.
-  const std::size_t first = bytes.size();
-  bytes.resize(first + 8 + bound);
+  // Compressed into the kept scratch (a fresh buffer of the bound's size
+  // would be cleared first), then cut into chunks only when it is huge.
+  if (s.compressed.size() < bound) {
+    s.compressed = std::vector<std::uint8_t>();
+    s.compressed.resize(bound);
+  }
   const std::size_t len =
-      libdeflate_zlib_compress(s.compressor.get(), s.filtered.data(), raw, &bytes[first + 8], bound);
+      libdeflate_zlib_compress(s.compressor.get(), s.filtered.data(), raw, s.compressed.data(), bound);
   if (len == 0) return E_FAIL;  // cannot happen with the bound's room
-  byte_vector stream;
-  if (len > max_idat) stream.assign(bytes.begin() + first + 8, bytes.begin() + first + 8 + len);
-  bytes.resize(first + 8 + std::min(len, max_idat));
-  close_chunk(bytes, first, "IDAT");
-  for (std::size_t at = max_idat; at < len; at += max_idat)
-    add_chunk(bytes, "IDAT", stream.data() + at, std::min(max_idat, len - at));
+  bytes.reserve(bytes.size() + len + 12 * (len / max_idat + 1) + 12);
+  for (std::size_t at = 0; at < len; at += max_idat)
+    add_chunk(bytes, "IDAT", s.compressed.data() + at, std::min(max_idat, len - at));
   add_chunk(bytes, "IEND", nullptr, 0);
   if (s.filtered.size() > kept_scratch) s.filtered = std::vector<std::uint8_t>();
+  if (s.compressed.size() > kept_scratch) s.compressed = std::vector<std::uint8_t>();
   out = std::move(bytes);
   return S_OK;
 }

@@ -5,7 +5,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
-BUILD_DIR="$build" bash "$root/scripts/build.sh"
+# Only the program: the tests and benchmarks are built by scripts/test.sh.
+BUILD_DIR="$build" BUILD_TARGETS=tavrenso bash "$root/scripts/build.sh"
 
 tavrenso="$build/tavrenso/tavrenso"
 "$tavrenso" /help

@@ -38,17 +38,19 @@ seed() {  # seed <fuzzer> <find arguments...>
     cp "$f" "$dir/regress_$(basename "$f")"
   done
 }
+seed fuzz_png_decoder -iname '*.png'
 seed fuzz_jpeg_decoder -path '*/jpeg/*'
 seed fuzz_gif_decoder -path '*/gif/*'
 seed fuzz_tiff_decoder -path '*/tiff/*'
 seed fuzz_bmp_decoder -iname '*.bmp'
 seed fuzz_ico_decoder -iname '*.ico'
 seed fuzz_any_decoder ! -name '*.py' ! -name '*.md' ! -name '*.txt'
+seed fuzz_png_differential -iname '*.png'
 
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
-fuzzers=(fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
-         fuzz_any_decoder)
+fuzzers=(fuzz_png_decoder fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
+         fuzz_any_decoder fuzz_png_differential)
 
 echo "== fuzzing, ${seconds}s each, $jobs at a time"
 run_fuzzer() {

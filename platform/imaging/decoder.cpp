@@ -5,7 +5,9 @@
 #include <memory>
 #include <mutex>
 
+#include "imaging/codecs/frame_index.h"
 #include "imaging/objects.h"
+#include "shell/streams.h"
 
 namespace platform::imaging {
 namespace {
@@ -67,6 +69,37 @@ HRESULT read_stream(IStream* stream, std::shared_ptr<byte_vector>& out) {
   return S_OK;
 }
 
+// The bytes of the last multi-frame file opened, kept while the file is
+// unchanged: a splitter opens a new decoder for each frame, and reading the
+// whole file each time would make n frames cost n reads of the file.
+class file_bytes_cache {
+ public:
+  std::shared_ptr<const byte_vector> find(IStream* stream) {
+    shell::file_identity id{};
+    if (!shell::file_identity_of(stream, id)) return nullptr;
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!bytes_ || !(id == identity_)) return nullptr;
+    // Where reading them would have left the stream.
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(id.position + bytes_->size());
+    if (FAILED(stream->Seek(end, STREAM_SEEK_SET, nullptr))) return nullptr;
+    return bytes_;
+  }
+
+  void keep(const shell::file_identity& id, std::shared_ptr<const byte_vector> bytes) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    identity_ = id;
+    bytes_ = std::move(bytes);
+  }
+
+ private:
+  std::mutex mutex_;
+  shell::file_identity identity_{};
+  std::shared_ptr<const byte_vector> bytes_;
+};
+
+file_bytes_cache last_file;
+
 const decoder_registration* codec_for(const GUID& container) {
   for (const decoder_registration& r : decoder_registry())
     if (*r.container == container) return &r;
@@ -104,17 +137,26 @@ class decoder final : public com::unknown_impl<IWICBitmapDecoder> {
     return com::guarded([&]() -> HRESULT {
       std::lock_guard<std::mutex> hold(mutex_);
       if (image_) return WINCODEC_ERR_WRONGSTATE;
-      std::shared_ptr<byte_vector> data;
-      HRESULT hr = read_stream(stream, data);
-      if (FAILED(hr)) return hr;
+      shell::file_identity id{};
+      const bool identified = shell::file_identity_of(stream, id);
+      std::shared_ptr<const byte_vector> data = last_file.find(stream);
+      const bool cached = data != nullptr;
+      if (!cached) {
+        std::shared_ptr<byte_vector> read;
+        const HRESULT hr = read_stream(stream, read);
+        if (FAILED(hr)) return hr;
+        data = std::move(read);
+      }
       const decoder_registration* codec = codec_;
       if (codec == nullptr) codec = pick(*data);
       else if (!codec->sniff(data->data(), data->size())) return WINCODEC_ERR_BADHEADER;
       if (codec == nullptr) return WINCODEC_ERR_COMPONENTNOTFOUND;
       std::unique_ptr<image_decoder> image;
-      hr = codec->open(std::shared_ptr<const byte_vector>(std::move(data)), image);
+      const HRESULT hr = codec->open(data, image);
       if (FAILED(hr)) return hr;
       if (!image) return E_FAIL;
+      if (!cached && identified && image->frame_count() > 1 && data->size() <= codec_detail::max_indexed_file_bytes)
+        last_file.keep(id, std::move(data));
       codec_ = codec;
       image_ = std::move(image);
       return S_OK;

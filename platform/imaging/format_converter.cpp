@@ -4,6 +4,7 @@
 
 #include "imaging/objects.h"
 #include "imaging/pixels/convert.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
@@ -64,7 +65,7 @@ class format_converter final : public wrapping_source<IWICFormatConverter> {
     if (palette == nullptr) return E_INVALIDARG;
     IWICBitmapSource* s = source();
     if (!s) return WINCODEC_ERR_NOTINITIALIZED;
-    if (!is_indexed(to_)) return WINCODEC_ERR_PALETTEUNAVAILABLE;
+    if (!is_indexed_format(to_)) return WINCODEC_ERR_PALETTEUNAVAILABLE;
     if (!palette_.empty()) return palette->InitializeCustom(palette_.data(), UINT(palette_.size()));
     if (from_ == to_) return s->CopyPalette(palette);
     return WINCODEC_ERR_PALETTEUNAVAILABLE;

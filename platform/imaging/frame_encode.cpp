@@ -6,6 +6,7 @@
 
 #include "imaging/objects.h"
 #include "imaging/pixels/convert.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
@@ -113,7 +114,7 @@ class frame_encode final : public com::unknown_impl<IWICBitmapFrameEncode> {
       if (UINT(r.Width) != width_ || UINT(r.Height) > height_ - lines_) return E_INVALIDARG;
       hr = start_writing();
       if (FAILED(hr)) return hr;
-      if (is_indexed(format_) && palette_.empty()) {
+      if (is_indexed_format(format_) && palette_.empty()) {
         hr = source_palette(source, palette_);
         if (FAILED(hr)) return hr;
       }

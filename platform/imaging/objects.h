@@ -100,7 +100,6 @@ HRESULT encoder_write_frame(IWICBitmapEncoder* owner, const byte_vector& bytes);
 
 // Bits per pixel of a known format; WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT else.
 HRESULT format_bits(const GUID& format, UINT& bits);
-bool is_indexed(const GUID& format);
 
 inline std::uint64_t row_bytes(std::uint64_t width, UINT bits) { return (width * bits + 7) / 8; }
 

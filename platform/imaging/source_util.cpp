@@ -18,11 +18,6 @@ HRESULT format_bits(const GUID& format, UINT& bits) {
   return S_OK;
 }
 
-bool is_indexed(const GUID& format) {
-  return format == GUID_WICPixelFormat1bppIndexed || format == GUID_WICPixelFormat2bppIndexed ||
-         format == GUID_WICPixelFormat4bppIndexed || format == GUID_WICPixelFormat8bppIndexed;
-}
-
 bool rect_inside(const WICRect& r, UINT width, UINT height) {
   if (r.X < 0 || r.Y < 0 || r.Width < 0 || r.Height < 0) return false;
   return std::uint64_t(r.X) + std::uint64_t(r.Width) <= width &&
@@ -122,7 +117,7 @@ HRESULT pull_pixels(IWICBitmapSource* source, const WICRect& r, pixel_buffer& ou
                             out.pixels.data());
     if (FAILED(hr)) return hr;
   }
-  if (is_indexed(format)) return source_palette(source, out.palette);
+  if (is_indexed_format(format)) return source_palette(source, out.palette);
   return S_OK;
 }
 

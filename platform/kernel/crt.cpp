@@ -1,5 +1,8 @@
-// wcstoul as the 32-bit runtime computes it.
+// wcstoul as the 32-bit runtime computes it; rand_s from the system's
+// random source.
 #include "platform/crt.h"
+
+#include <sys/random.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -63,3 +66,12 @@ unsigned long wcstoul(const wchar_t* text, wchar_t** end, int base) {
 }
 
 }  // namespace crt
+
+int rand_s(unsigned int* value) {
+  if (value == nullptr) return EINVAL;
+  for (;;) {
+    const ssize_t got = ::getrandom(value, sizeof *value, 0);
+    if (got == static_cast<ssize_t>(sizeof *value)) return 0;
+    if (got < 0 && errno != EINTR) return errno;
+  }
+}

@@ -95,19 +95,22 @@ DWORD win32_error_from_errno(int err) {
   }
 }
 
-DWORD set_last_error_from_errno(int err, const std::string& posix_path) {
-  DWORD code = win32_error_from_errno(err);
+DWORD win32_error_for_path(int err, const std::string& posix_path) {
   if (err == ENOENT) {
     // Windows tells a missing folder on the way from a missing last name.
     const std::size_t slash = posix_path.find_last_of('/');
     if (slash != std::string::npos && slash != 0) {
       struct stat st;
       const std::string parent = posix_path.substr(0, slash);
-      if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) code = ERROR_PATH_NOT_FOUND;
+      if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
     }
   }
-  g_last_error = code;
-  return code;
+  return win32_error_from_errno(err);
+}
+
+DWORD set_last_error_from_errno(int err, const std::string& posix_path) {
+  g_last_error = win32_error_for_path(err, posix_path);
+  return g_last_error;
 }
 
 }  // namespace platform

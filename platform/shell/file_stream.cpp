@@ -9,6 +9,7 @@
 #include <string>
 
 #include "com/unknown_impl.h"
+#include "platform/detail/win32.h"
 #include "platform/text.h"
 #include "shell/streams.h"
 
@@ -98,6 +99,18 @@ class file_stream final : public com::unknown_impl<IStream> {
     return failure_;
   }
 
+  bool identity(file_identity& id) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    struct stat st;
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(fd_, &st) != 0) return false;
+    id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+          static_cast<unsigned long long>(st.st_size), static_cast<unsigned long long>(at),
+          static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
+          static_cast<long long>(st.st_ctim.tv_sec), static_cast<long long>(st.st_ctim.tv_nsec)};
+    return true;
+  }
+
   HRESULT Stat(STATSTG* stat, DWORD) override {
     if (stat == nullptr) return STG_E_INVALIDPOINTER;
     struct stat st;
@@ -124,33 +137,23 @@ class file_stream final : public com::unknown_impl<IStream> {
   std::mutex mutex_;
 };
 
-HRESULT win32(DWORD code) { return HRESULT_FROM_WIN32(code); }
-
-// The code for a path that could not be opened. ENOENT tells a missing file
-// from a missing directory by looking at the parent.
+// The code for a path that could not be opened: the kernel's, but for what
+// only a stream says (a device refused, memory as E_OUTOFMEMORY).
 HRESULT open_error(int err, const std::string& path) {
   switch (err) {
-    case ENOENT: {
-      std::string::size_type slash = path.find_last_of('/');
-      if (slash == std::string::npos) return win32(2);
-      std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-      struct stat st;
-      return (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? win32(2) : win32(3);
-    }
-    case ENOTDIR: return win32(3);
-    case EACCES: case EPERM: case EISDIR: case ENXIO: case ENODEV: case ETXTBSY: return E_ACCESSDENIED;
-    case ENAMETOOLONG: return win32(206);
-    case EEXIST: return win32(80);
-    case EROFS: return win32(19);
-    case ENOSPC: case EDQUOT: return win32(112);
-    case EMFILE: case ENFILE: return win32(4);
+    case ENXIO:
+    case ENODEV: return E_ACCESSDENIED;
     case ENOMEM: return E_OUTOFMEMORY;
-    case ELOOP: return win32(1921);
-    default: return E_FAIL;
+    default: return HRESULT_FROM_WIN32(platform::win32_error_for_path(err, path));
   }
 }
 
 }  // namespace
+
+bool file_identity_of(IStream* stream, file_identity& identity) {
+  auto* file = dynamic_cast<file_stream*>(stream);
+  return file != nullptr && file->identity(identity);
+}
 
 HRESULT create_stream_on_descriptor(int fd, bool readable, bool writable, IStream** stream) {
   return com::guarded([&]() -> HRESULT {

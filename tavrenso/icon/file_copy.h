@@ -3,28 +3,17 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <exception>
-
-#include "tavrenso/system/path.h"
+#include <string>
 
 namespace tavrenso {
 
 // Size of the file header that bitmap entries leave out.
 constexpr std::uint64_t bmp_file_header_size = 14;
 
-// Appends every byte of the file at path to out and returns how many were
-// copied. Throws win_os_error when the file cannot be opened or read, or
-// when out does not take every byte.
-std::uint64_t append_file(std::FILE* out, const wpath_t& path);
-
-// The same from byte 14 on; a file shorter than a bitmap file header is an
-// error too.
-std::uint64_t append_file_skip_bmp_header(std::FILE* out, const wpath_t& path);
-
-// The text of a failed write to the icon file, with the runtime's reason.
-[[noreturn]] void throw_output_error();
-
-// The same for a failure that the system reported with its own text.
-[[noreturn]] void throw_output_error(const std::exception& reason);
+// Appends the bytes of in, from its start but the first `skip`, to out and
+// returns how many were appended. A failed read, or an input shorter than
+// skip, throws win_os_error; out not taking every byte throws the write error
+// of out_subject.
+std::uint64_t append_file(std::FILE* out, const std::string& out_subject, std::FILE* in, std::uint64_t skip);
 
 }  // namespace tavrenso

@@ -7,22 +7,16 @@
 #include "tavrenso/imaging/formats.h"
 
 namespace tavrenso {
-namespace {
-constexpr _win::pixel_format_t format_32bpp_bgra = 0x186;
-constexpr _win::image_type_t image_type_bmp = 2;
-constexpr _win::image_type_t image_type_own_png = 0xF001;
-}  // namespace
-
 HRESULT no_encoder_options(IPropertyBag2*, const char*) { return S_OK; }
 
-void save_png_entry(const wpath_t& path, _win::WICBitmap& bitmap) {
-  bitmap._SaveToFile(path, image_type_own_png, no_encoder_options, nullptr);
+void save_png_entry(std::FILE* file, _win::WICBitmap& bitmap) {
+  bitmap._SaveToFile(file, _win::image_type_own_png, no_encoder_options, nullptr);
 }
 
-void save_bmp_entry(const wpath_t& path, const _win::WICBitmap& bitmap) {
+void save_bmp_entry(std::FILE* file, const _win::WICBitmap& bitmap) {
   _win::WICBitmap copy(bitmap);
-  if (copy.pixel_format() != format_32bpp_bgra)
-    copy._SetFormat(_win::_GetPixelFormatGUID(format_32bpp_bgra), 0, 0);
+  if (copy.pixel_format() != _win::pixel_format_32bpp_bgra)
+    copy._SetFormat(_win::_GetPixelFormatGUID(_win::pixel_format_32bpp_bgra), 0, 0);
 
   const _win::bitmap_size_t size = copy.size();
   copy.factory();  // throws its check text when the copy has no factory
@@ -50,7 +44,7 @@ void save_bmp_entry(const wpath_t& path, const _win::WICBitmap& bitmap) {
   }
 
   static const char v5_header = 0;
-  doubled._SaveToFile(path, image_type_bmp, _win::enable_v5_header_option, &v5_header);
+  doubled._SaveToFile(file, _win::image_type_bmp, _win::enable_v5_header_option, &v5_header);
 }
 
 }  // namespace tavrenso

@@ -11,6 +11,48 @@ void check_icon_image_count(std::uint64_t count) {
   check_or_throw(count <= max_icon_images, too_many_images_text);
 }
 
+namespace {
+
+// Offsets grow entry by entry, so the last entry's start is the one that
+// can pass the 32-bit field; every size must fit one too.
+void check_offsets(std::uint64_t count, std::uint64_t least_sum, std::uint64_t last_least) {
+  const std::uint64_t last_offset = icon_dir_size + icon_dir_entry_size * count + least_sum - last_least;
+  check_or_throw(last_offset <= max_icon_offset && last_least <= max_icon_offset, icon_too_large_text);
+}
+
+}  // namespace
+
+icon_room::icon_room(const std::vector<image_size_t>& sizes) {
+  for (const image_size_t& size : sizes) append(1, size, false);
+}
+
+void icon_room::append(std::uint64_t count, image_size_t size, bool checked) {
+  if (count == 0) return;
+  const std::uint64_t least = least_entry_bytes(size.first, size.second);
+  if (checked) {
+    // The count first: a huge one would overflow the sum.
+    check_icon_image_count(count_ + count);
+    check_offsets(count_ + count, least_sum_ + count * least, least);
+  }
+  count_ += count;
+  least_sum_ += count * least;
+  last_least_ = least;
+}
+
+void icon_room::resize(std::uint64_t index, image_size_t from, image_size_t to) {
+  const std::uint64_t least = least_entry_bytes(to.first, to.second);
+  const std::uint64_t sum = least_sum_ - least_entry_bytes(from.first, from.second) + least;
+  const std::uint64_t last = index + 1 == count_ ? least : last_least_;
+  check_offsets(count_, sum, last);
+  least_sum_ = sum;
+  last_least_ = last;
+}
+
+void icon_room::check() const {
+  check_icon_image_count(count_);
+  check_offsets(count_, least_sum_, last_least_);
+}
+
 icon_directory::icon_directory(std::uint32_t count) {
   check_icon_image_count(count);
   header_.reserved = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace tavrenso {
@@ -37,6 +38,40 @@ extern const char* const icon_too_large_text;
 // Throws win_os_error(too_many_images_text) when a list of count images
 // cannot be an icon.
 void check_icon_image_count(std::uint64_t count);
+
+// Every entry holds at least 4 bytes a pixel: PNG entries are stored
+// uncompressed (zlib level 0), bitmap entries as 32-bit rows and a mask.
+constexpr std::uint64_t least_entry_bytes(std::uint32_t width, std::uint32_t height) {
+  return 4 * std::uint64_t{width} * height;
+}
+
+using image_size_t = std::pair<std::uint32_t, std::uint32_t>;  // width, height
+
+// The least room the images of one icon take: how many there are and where
+// the last entry starts, every entry at its least size. Kept up to date
+// while the list is edited, so the icon's limits are checked from the sizes
+// asked for, before anything is scaled or encoded, at a constant cost.
+class icon_room {
+ public:
+  icon_room() = default;
+  // Images of these sizes, in this order; not checked.
+  explicit icon_room(const std::vector<image_size_t>& sizes);
+
+  // Counts `count` more images of `size` at the end. With `checked`, throws
+  // win_os_error(too_many_images_text or icon_too_large_text) first, and
+  // counts nothing, when they would not fit one icon.
+  void append(std::uint64_t count, image_size_t size, bool checked = true);
+  // Image `index` takes `to` instead of `from`; throws icon_too_large_text
+  // first, changing nothing, when the images would then not fit one icon.
+  void resize(std::uint64_t index, image_size_t from, image_size_t to);
+  // Throws when the images counted do not fit one icon.
+  void check() const;
+
+ private:
+  std::uint64_t count_ = 0;
+  std::uint64_t least_sum_ = 0;   // of every entry
+  std::uint64_t last_least_ = 0;  // of the last one
+};
 
 // The header and directory of one icon, filled image by image. Offsets run
 // from the end of the directory; an image whose offset or size does not fit

@@ -32,15 +32,17 @@ void for_each_request(const std::wstring& value, const wchar_t* pattern, Handle 
   for (match_iterator it(value.begin(), value.end(), expression), end; it != end; ++it) handle(*it);
 }
 
-// Appending count images must leave a list that an icon can hold. A count
-// of 0 appends nothing and so cannot pass the limit.
-void check_room(const image_list& list, std::uint32_t count) {
-  if (count != 0) check_icon_image_count(std::uint64_t{list.count()} + count);
-}
-
 }  // namespace
 
-void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspect, image_list& list) {
+std::vector<_win::bitmap_size_t> image_sizes(const image_list& list) {
+  std::vector<_win::bitmap_size_t> sizes;
+  sizes.reserve(list.count());
+  for (auto it = list.begin(); it != list.end(); ++it) sizes.push_back(it->size());
+  return sizes;
+}
+
+void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspect, image_list& list,
+                   icon_room& room) {
   if (value.empty()) return;
   for_each_request(value, resize_pattern, [&](const platform::wsmatch& m) {
     const std::uint32_t index = number(m, 1);
@@ -50,18 +52,27 @@ void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspe
     write_separator(out, indent);
     out << L"resize image [" << index << L"] - " << width << L'x' << height;
     write_separator(out, newline);
-    resize_image(list[index], static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), keep_aspect);
+    _win::WICBitmap& image = list[index];
+    const _win::bitmap_size_t before = image.size();
+    const _win::bitmap_size_t asked = resize_request(before, static_cast<std::int32_t>(width),
+                                                     static_cast<std::int32_t>(height), keep_aspect);
+    _win::check_image_size(asked.first, asked.second);
+    // A 0 side leaves the image as it is.
+    if (asked.first != 0 && asked.second != 0) room.resize(index, before, asked);
+    resize_image(image, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), keep_aspect);
   });
 }
 
+_win::bitmap_size_t resize_request(_win::bitmap_size_t size, std::int32_t width, std::int32_t height,
+                                   bool keep_aspect) {
+  if (!keep_aspect) return {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+  return keep_aspect_size(width, height, size.first, size.second);
+}
+
 void resize_image(_win::WICBitmap& bitmap, std::int32_t width, std::int32_t height, bool keep_aspect) {
-  if (!keep_aspect) {
-    bitmap.scale(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 0);
-    return;
-  }
-  const _win::bitmap_size_t size = bitmap.size();
-  const _win::bitmap_size_t fit = keep_aspect_size(width, height, size.first, size.second);
-  bitmap.scale(fit.first, fit.second, 0);
+  const _win::bitmap_size_t asked = resize_request(bitmap.size(), width, height, keep_aspect);
+  _win::check_image_size(asked.first, asked.second);
+  bitmap.scale(asked.first, asked.second, 0);
 }
 
 _win::bitmap_size_t keep_aspect_size(std::int32_t width, std::int32_t height, std::uint32_t w0, std::uint32_t h0) {
@@ -78,11 +89,17 @@ _win::bitmap_size_t keep_aspect_size(std::int32_t width, std::int32_t height, st
     w = (iw * h) / ih;
   else if (d < 0)
     h = (ih * w) / iw;
+  // The shorter side of a thin image can round to 0: it stays at least 1,
+  // unless 0 was asked for.
+  if (width != 0 && height != 0) {
+    w = std::max<std::int64_t>(w, 1);
+    h = std::max<std::int64_t>(h, 1);
+  }
   return {static_cast<std::uint32_t>(std::max<std::int64_t>(w, 0)),
           static_cast<std::uint32_t>(std::max<std::int64_t>(h, 0))};
 }
 
-void cut_images(std::wostream& out, const std::wstring& value, image_list& list) {
+void cut_images(std::wostream& out, const std::wstring& value, image_list& list, icon_room& room) {
   if (value.empty()) return;
   for_each_request(value, cut_pattern, [&](const platform::wsmatch& m) {
     const std::uint32_t index = number(m, 1);
@@ -94,11 +111,13 @@ void cut_images(std::wostream& out, const std::wstring& value, image_list& list)
     write_separator(out, indent);
     out << L"cut image [" << index << L"] - {" << left << L',' << top << L"} " << width << L'x' << height;
     write_separator(out, newline);
+    const _win::bitmap_size_t before = list[index].size();
     list[index].clip(left, top, width, height);
+    room.resize(index, before, list[index].size());  // smaller: always fits
   });
 }
 
-void load_copies(std::wostream& out, const std::wstring& value, image_list& list) {
+void load_copies(std::wostream& out, const std::wstring& value, image_list& list, icon_room& room) {
   if (value.empty()) return;
   const platform::wregex expression(load_copies_pattern);
   platform::wsmatch m;
@@ -108,16 +127,19 @@ void load_copies(std::wostream& out, const std::wstring& value, image_list& list
   write_separator(out, indent);
   out << L"load " << count << L" copies of '" << path_file_name(path).text() << L'\'';
   write_separator(out, newline);
-  check_room(list, count);
+  if (count == 0) return;
+  check_icon_image_count(std::uint64_t{list.count()} + count);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (list.factory() == nullptr) continue;
     _win::WICBitmap bitmap(list.factory());
     bitmap._LoadFromFile(path, 0);
+    // The first copy tells the size of all.
+    if (i == 0) room.append(count, bitmap.size());
     list.insert(list.end(), bitmap);
   }
 }
 
-void copy_images(std::wostream& out, const std::wstring& value, image_list& list) {
+void copy_images(std::wostream& out, const std::wstring& value, image_list& list, icon_room& room) {
   if (value.empty()) return;
   for_each_request(value, copy_pattern, [&](const platform::wsmatch& m) {
     const std::uint32_t index = number(m, 1);
@@ -126,7 +148,7 @@ void copy_images(std::wostream& out, const std::wstring& value, image_list& list
     write_separator(out, indent);
     out << L"copy image " << index << L" x " << count;
     write_separator(out, newline);
-    check_room(list, count);
+    room.append(count, list[index].size());
     for (std::uint32_t i = 0; i < count; ++i) {
       // The source is looked up anew: an append may move the storage.
       _win::WICBitmap copy(list[index]);

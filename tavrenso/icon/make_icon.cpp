@@ -29,6 +29,8 @@ void for_each_value(const wcmdlsw_t& switches, const wchar_t* name, Operation op
 void make_icon(std::wostream& out, const wcmdlsw_t& switches, bool bitmap_entries) {
   _win::WICImagingFactory factory;
   image_list list(&factory);
+  // Kept with the list: the limits are checked as each edit is asked for.
+  icon_room room;
 
   out << L"make icon:";
   write_separator(out, newline);
@@ -41,15 +43,16 @@ void make_icon(std::wostream& out, const wcmdlsw_t& switches, bool bitmap_entrie
     if (list.factory() != nullptr) {
       _win::WICBitmap bitmap(list.factory());
       bitmap._LoadFromFile(path, 0);
+      room.append(1, bitmap.size(), false);  // the writer refuses too many
       list.insert(list.end(), bitmap);
     }
   });
-  for_each_value(switches, L"mi", [&](const std::wstring& value) { load_copies(out, value, list); });
-  for_each_value(switches, L"c", [&](const std::wstring& value) { cut_images(out, value, list); });
-  for_each_value(switches, L"m", [&](const std::wstring& value) { copy_images(out, value, list); });
+  for_each_value(switches, L"mi", [&](const std::wstring& value) { load_copies(out, value, list, room); });
+  for_each_value(switches, L"c", [&](const std::wstring& value) { cut_images(out, value, list, room); });
+  for_each_value(switches, L"m", [&](const std::wstring& value) { copy_images(out, value, list, room); });
   for_each_value(switches, L"r", [&](const std::wstring& value) {
     const bool keep_aspect = switches.find(L"k") != switches.end();
-    resize_images(out, value, keep_aspect, list);
+    resize_images(out, value, keep_aspect, list, room);
   });
 
   if (values_of(switches, L"o") != nullptr && list.count() != 0) {

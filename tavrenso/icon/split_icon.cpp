@@ -23,18 +23,21 @@
 namespace tavrenso {
 namespace {
 
-constexpr _win::pixel_format_t format_32bpp_bgra = 0x186;
-constexpr _win::image_type_t image_type_png = 5;
+const std::string png_subject = "the PNG file";
 
-icon_dir_t read_header(const wpath_t& icon) {
+// An icon or cursor counts its images in its header, and so does a file too
+// short to hold a header (its missing bytes read as 0); other formats by the
+// decoder's frames: bytes 4 and 5 of a TIFF or BMP are no count.
+bool counts_by_header(const wpath_t& icon, icon_dir_t& header) {
   unsigned char raw[icon_dir_size] = {};
   std::size_t got = 0;
   if (file_t file = open_file(icon, open_read | open_binary)) got = std::fread(raw, 1, sizeof raw, file.get());
-  return read_icon_dir(raw, got);
+  header = read_icon_dir(raw, got);
+  return got < icon_dir_size || (header.reserved == 0 && (header.type == 1 || header.type == 2));
 }
 
-// The frames the decoder finds in the file.
-std::uint32_t frame_count(const _win::WICImagingFactory& factory, const wpath_t& path) {
+// The file read once, for its frame count and every frame.
+_detail::com_ptr<IWICBitmapDecoder> open_decoder(const _win::WICImagingFactory& factory, const wpath_t& path) {
   IWICImagingFactory* const fac = factory.get();
   check_or_throw(fac != 0, "'WICBitmap::_LoadFromFile' failed while: (fac != 0) == false");
   _detail::com_ptr<IStream> stream;
@@ -42,10 +45,14 @@ std::uint32_t frame_count(const _win::WICImagingFactory& factory, const wpath_t&
                                       FALSE, nullptr, stream.put());
   if (FAILED(hr)) throw hresult_error(hr);
   _detail::com_ptr<IWICBitmapDecoder> decoder;
-  hr = fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put());
-  if (FAILED(hr)) throw hresult_error(hr);
+  _win::check_load_result(
+      fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+  return decoder;
+}
+
+std::uint32_t frame_count(IWICBitmapDecoder* decoder) {
   UINT count = 0;
-  hr = decoder->GetFrameCount(&count);
+  const HRESULT hr = decoder->GetFrameCount(&count);
   if (FAILED(hr)) throw hresult_error(hr);
   return count;
 }
@@ -65,37 +72,30 @@ wpath_t split_file_name(const wpath_t& directory, const std::wstring& stem, std:
 void split_icon(const wpath_t& icon, const wpath_t& directory) {
   if (!test_file_status(icon, file_regular)) return;
   if (!test_file_status(directory, file_directory)) return;
-  const icon_dir_t header = read_header(icon);
-  if (header.count == 0) return;
+  icon_dir_t header{};
+  const bool by_header = counts_by_header(icon, header);
+  if (by_header && header.count == 0) return;
 
   _win::WICImagingFactory factory;
   const std::wstring stem = path_stem(icon);
-  // The header alone may count far more images than the file holds (a PNG's
-  // signature reads as 2573); a file without frames still fails its load.
-  const std::uint32_t frames = frame_count(factory, icon);
-  const std::uint32_t count = std::min<std::uint32_t>(header.count, std::max<std::uint32_t>(frames, 1));
+  // The header may count more images than the file holds; a file without
+  // frames still fails its load.
+  const _detail::com_ptr<IWICBitmapDecoder> decoder = open_decoder(factory, icon);
+  const std::uint32_t frames = std::max<std::uint32_t>(frame_count(decoder.get()), 1);
+  const std::uint32_t count = by_header ? std::min<std::uint32_t>(header.count, frames) : frames;
 
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> sizes_seen;
   for (std::uint32_t i = 0; i != count; ++i) {
     _win::WICBitmap bitmap(&factory);
-    bitmap._LoadFromFile(icon, i);
+    bitmap._LoadFromDecoder(decoder.get(), i);
     const _win::bitmap_size_t size = bitmap.size();
     const wpath_t name = split_file_name(directory, stem, size.first, size.second, ++sizes_seen[size]);
-    bitmap._SetFormat(_win::_GetPixelFormatGUID(format_32bpp_bgra), 0, 0);
+    bitmap._SetFormat(_win::_GetPixelFormatGUID(_win::pixel_format_32bpp_bgra), 0, 0);
     // Written beside its final name and moved there whole: a failed save
     // leaves neither a partial file nor a damaged earlier one.
-    std::unique_ptr<temp_file_guard> temp;
-    try {
-      temp = std::make_unique<temp_file_guard>(directory, L".png");
-    } catch (const win_os_error& e) {
-      throw_write_error("the PNG file", e);
-    }
-    bitmap._SaveToFile(temp->path(), image_type_png, no_encoder_options, nullptr);
-    try {
-      temp->move_to(name);
-    } catch (const win_os_error& e) {
-      throw_write_error("the PNG file", e);
-    }
+    temp_file temp(directory, L".png", png_subject);
+    temp.write([&](std::FILE* file) { bitmap._SaveToFile(file, _win::image_type_png, no_encoder_options, nullptr); });
+    temp.move_to(name);
   }
 }
 

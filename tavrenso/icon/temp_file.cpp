@@ -1,8 +1,11 @@
 #include "tavrenso/icon/temp_file.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/kernel.h"
+#include "platform/replace.h"
 #include "tavrenso/system/error.h"
-#include "tavrenso/system/file.h"
 
 namespace tavrenso {
 
@@ -25,22 +28,63 @@ void throw_write_error(const std::string& subject, const std::exception& reason)
   throw win_os_error("could not write " + subject + ": " + text);
 }
 
-temp_file_guard::temp_file_guard(const wpath_t& dir, const std::wstring& ext)
-    : path_(create_temp_file(dir, ext)) {}
+void throw_write_error(const std::string& subject, int error_number) {
+  throw win_os_error("could not write " + subject +
+                     (error_number != 0 ? std::string(": ") + std::strerror(error_number) : std::string()));
+}
 
-temp_file_guard::~temp_file_guard() {
+namespace {
+
+created_file create_or_fail(const wpath_t& dir, const std::wstring& ext, const std::string& subject) {
+  try {
+    return create_temp_file(dir, ext);
+  } catch (const win_os_error& e) {
+    throw_write_error(subject, e);
+  }
+}
+
+}  // namespace
+
+temp_file::temp_file(const wpath_t& dir, const std::wstring& ext, std::string subject)
+    : subject_(std::move(subject)) {
+  // A signal between the creation and the registration would leave the file.
+  const platform::signals_held held;
+  created_file created = create_or_fail(dir, ext, subject_);
+  path_ = std::move(created.path);
+  file_ = std::move(created.file);
+  signal_ticket_ = platform::remove_on_signal(path_.text().c_str());
+}
+
+temp_file::~temp_file() {
+  file_.reset();
   if (owned_) DeleteFileW(path_.text().c_str());
+  platform::cancel_removal_on_signal(signal_ticket_);
 }
 
-void temp_file_guard::remove() {
-  if (!owned_) return;
-  owned_ = false;
-  delete_file(path_.text().c_str());
+void temp_file::fail(int error_number) const { throw_write_error(subject_, error_number); }
+
+void temp_file::write(const std::function<void(std::FILE*)>& write) {
+  try {
+    errno = 0;
+    write(file_.get());
+  } catch (...) {
+    const int error_number = errno;
+    if (std::ferror(file_.get())) fail(error_number);
+    throw;
+  }
+  if (std::fflush(file_.get()) != 0 || std::ferror(file_.get())) fail(errno);
 }
 
-void temp_file_guard::move_to(const wpath_t& target) {
+void temp_file::move_to(const wpath_t& target) {
+  if (std::fflush(file_.get()) != 0 || std::ferror(file_.get())) fail(errno);
+  platform::take_access_of(target.text().c_str(), file_.get());
+  // Someone may have swapped the entry for a link since it was created: the
+  // rename would then put that link in the output's place.
+  if (!platform::is_open_file(file_.get(), path_.text().c_str()))
+    throw win_os_error("could not write " + subject_ + ": its temporary file was replaced by another program");
+  if (std::fclose(file_.release()) != 0) fail(errno);
   if (MoveFileExW(path_.text().c_str(), target.text().c_str(), MOVEFILE_REPLACE_EXISTING) == 0)
-    throw win_os_error(last_os_error());
+    throw_write_error(subject_, win_os_error(last_os_error()));
   owned_ = false;
 }
 

@@ -6,6 +6,7 @@
 #include "tavrenso/imaging/bitmap_lock.h"
 #include "tavrenso/system/error.h"
 #include "tavrenso/system/file.h"
+#include "tavrenso/system/file_stream.h"
 #include "tavrenso/vexlin/png_image.h"
 
 namespace tavrenso {
@@ -21,9 +22,21 @@ void throw_if_failed(HRESULT hr) {
 INT clamp_int(std::uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : INT(v); }
 
 constexpr std::uint16_t regular_file_mask = 8;
-constexpr pixel_format_t rgba_format = 0x166;
 
 }  // namespace
+
+const char* const image_too_large_text = "an image may hold at most 268435456 pixels (16384 x 16384)";
+static_assert(platform::max_image_pixels == 268435456, "the text names the limit");
+
+void check_image_size(std::uint32_t width, std::uint32_t height) {
+  check_or_throw(std::uint64_t{width} * height <= platform::max_image_pixels, image_too_large_text);
+}
+
+void check_load_result(HRESULT hr) {
+  // A decoder refuses an image over the pixel limit with this code.
+  if (hr == WINCODEC_ERR_IMAGESIZEOUTOFRANGE) throw win_os_error(image_too_large_text);
+  throw_if_failed(hr);
+}
 
 WICBitmap::WICBitmap(const WICBitmap& other) : WICBase(other.factory_) { *this = other; }
 
@@ -55,17 +68,25 @@ void WICBitmap::_LoadFromFile(const wpath_t& path, std::uint32_t frame) {
   // A missing file or a directory fails before any stream is opened.
   if (!test_file_status(path, regular_file_mask)) throw hresult_error(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 
-  // Declared in release order reversed: frame, decoder, stream go in that order.
+  // Declared in release order reversed: decoder, then stream.
   _detail::com_ptr<IStream> stream;
   _detail::com_ptr<IWICBitmapDecoder> decoder;
-  _detail::com_ptr<IWICBitmapFrameDecode> source;
   throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE,
                                          FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.put()));
-  throw_if_failed(fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+  check_load_result(
+      fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+  _LoadFromDecoder(decoder.get(), frame);
+}
+
+void WICBitmap::_LoadFromDecoder(IWICBitmapDecoder* decoder, std::uint32_t frame) {
+  _CheckIsLocked(locked_);
+  IWICImagingFactory* fac = factory();
+  check_or_throw(fac != 0, "'WICBitmap::_LoadFromFile' failed while: (fac != 0) == false");
   UINT count = 0;
   throw_if_failed(decoder->GetFrameCount(&count));
   check_or_throw(count != 0, "'WICBitmap::_LoadFromFile' failed while: (count != 0) == false");
-  throw_if_failed(decoder->GetFrame(frame < count ? frame : count - 1, source.put()));
+  _detail::com_ptr<IWICBitmapFrameDecode> source;
+  check_load_result(decoder->GetFrame(frame < count ? frame : count - 1, source.put()));
   throw_if_failed(_CopyFrom(fac, source.get()));
 }
 
@@ -166,23 +187,40 @@ void WICBitmap::clip(std::uint32_t left, std::uint32_t top, std::uint32_t width,
 void WICBitmap::_SaveToFile(const wpath_t& path, image_type_t type, encoder_options_t options, const char* cookie) {
   if (!image_) return;
   _CheckIsLocked(locked_);
-  if (type > 0xF000) {
-    if (type == 0xF001) _SaveToPNG(path);
+  if (type > image_type_private) {
+    if (type == image_type_own_png) _SaveToPNG(path);
     return;
   }
-  IWICImagingFactory* fac = factory();
-  check_or_throw(fac != 0, "'WICBitmap::_SaveToFile' failed while: (fac != 0) == false");
-
-  // Released in reverse: option bag, frame, encoder, and the stream last,
-  // which closes the file.
+  check_or_throw(factory() != 0, "'WICBitmap::_SaveToFile' failed while: (fac != 0) == false");
+  // Released after the encoder, which closes the file.
   _detail::com_ptr<IStream> stream;
+  throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_WRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE,
+                                         FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream.put()));
+  _Encode(stream.get(), type, options, cookie);
+}
+
+void WICBitmap::_SaveToFile(std::FILE* file, image_type_t type, encoder_options_t options, const char* cookie) {
+  if (!image_) return;
+  _CheckIsLocked(locked_);
+  if (type > image_type_private) {
+    if (type == image_type_own_png)
+      _SaveToPNG([file](vexlin::png_image& png) {
+        vexlin::png_image::_SavePNG(file, &png, png.image(), 0, 0, 0, 0);
+      });
+    return;
+  }
+  check_or_throw(factory() != 0, "'WICBitmap::_SaveToFile' failed while: (fac != 0) == false");
+  _Encode(write_stream_on(file).get(), type, options, cookie);
+}
+
+void WICBitmap::_Encode(IStream* stream, image_type_t type, encoder_options_t options, const char* cookie) {
+  IWICImagingFactory* fac = factory();
+  // Released in reverse: option bag, frame, encoder.
   _detail::com_ptr<IWICBitmapEncoder> encoder;
   _detail::com_ptr<IWICBitmapFrameEncode> frame;
   _detail::com_ptr<IPropertyBag2> bag;
-  throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_WRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE,
-                                         FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, stream.put()));
   throw_if_failed(fac->CreateEncoder(_GetContainerFormat(type), nullptr, encoder.put()));
-  throw_if_failed(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache));
+  throw_if_failed(encoder->Initialize(stream, WICBitmapEncoderNoCache));
   throw_if_failed(encoder->CreateNewFrame(frame.put(), bag.put()));
   if (options) throw_if_failed(options(bag.get(), cookie));
   throw_if_failed(frame->Initialize(bag.get()));
@@ -198,12 +236,18 @@ void WICBitmap::_SaveToFile(const wpath_t& path, image_type_t type, encoder_opti
 }
 
 void WICBitmap::_SaveToPNG(const wpath_t& path) {
+  _SaveToPNG([&path](vexlin::png_image& png) {
+    vexlin::png_image::SavePNG(path.text().c_str(), &png, png.image(), 0, 0, 0, 0);
+  });
+}
+
+void WICBitmap::_SaveToPNG(const std::function<void(vexlin::png_image&)>& save) {
   factory();
   WICBitmap working(factory_);
   WICBitmap* used = this;
-  if (pixel_format() != rgba_format) {
+  if (pixel_format() != pixel_format_32bpp_rgba) {
     working = *this;
-    working._SetFormat(_GetPixelFormatGUID(rgba_format), 0, 0);
+    working._SetFormat(_GetPixelFormatGUID(pixel_format_32bpp_rgba), 0, 0);
     used = &working;
   }
   const bitmap_size_t dims = used->size();
@@ -212,7 +256,7 @@ void WICBitmap::_SaveToPNG(const wpath_t& path) {
   vexlin::png_image::release(png.image());
   vexlin::png_image::assign(dims.first, dims.second, std::int32_t(lock.stride()), 8, 6, lock.data(),
                             lock.buffer_size(), png.image());
-  vexlin::png_image::SavePNG(path.text().c_str(), &png, png.image(), 0, 0, 0, 0);
+  save(png);
   vexlin::png_image::release(png.image());
 }
 

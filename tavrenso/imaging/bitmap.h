@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <utility>
 
 #include "platform/imaging.h"
@@ -10,6 +12,10 @@
 #include "tavrenso/system/com.h"
 #include "tavrenso/system/path.h"
 
+namespace vexlin {
+class png_image;
+}
+
 namespace tavrenso {
 namespace _win {
 
@@ -17,6 +23,15 @@ class WICBitmapLock;
 
 // (width, height) in pixels.
 using bitmap_size_t = std::pair<std::uint32_t, std::uint32_t>;
+
+// No image may hold more pixels than the decoders give one frame: a load of
+// a larger one, or a request for one, fails with this text at once.
+extern const char* const image_too_large_text;
+// Throws win_os_error(image_too_large_text) for an image of more pixels.
+void check_image_size(std::uint32_t width, std::uint32_t height);
+// Throws for a failed decoder call: image_too_large_text for an image over
+// the limit, else hresult_error.
+void check_load_result(HRESULT hr);
 
 // Every operation that makes a new image replaces the old one only when it
 // succeeded. While locked, no operation may change the image.
@@ -41,6 +56,9 @@ class WICBitmap : public WICBase {
   void create(std::uint32_t width, std::uint32_t height, REFWICPixelFormatGUID format);
   // An index past the last frame takes the last frame.
   void _LoadFromFile(const wpath_t& path, std::uint32_t frame);
+  // The same from a decoder already open, so that a file of many frames is
+  // read once for all of them.
+  void _LoadFromDecoder(IWICBitmapDecoder* decoder, std::uint32_t frame);
 
   bitmap_size_t size() const;
   pixel_format_t pixel_format() const;
@@ -53,11 +71,17 @@ class WICBitmap : public WICBase {
   // Image types above 0xF000: 0xF001 writes through the own PNG writer,
   // the others write nothing.
   void _SaveToFile(const wpath_t& path, image_type_t type, encoder_options_t options, const char* cookie);
+  // The same into a file already open for writing, from its position; the
+  // file is never reopened by name. A failed write sets its error flag.
+  void _SaveToFile(std::FILE* file, image_type_t type, encoder_options_t options, const char* cookie);
 
  private:
   friend class WICBitmapLock;
 
   void _SaveToPNG(const wpath_t& path);
+  // Hands save the image as the own writer's 8-bit RGBA record.
+  void _SaveToPNG(const std::function<void(vexlin::png_image&)>& save);
+  void _Encode(IStream* stream, image_type_t type, encoder_options_t options, const char* cookie);
   // The shared start of both assignments: lock checks, this image released,
   // the other's factory checked and taken.
   void _TakeFactoryOf(const WICBitmap& other);

@@ -17,19 +17,20 @@ const pixel_format_info_t pixel_format_table[15] = {
     {0x684, &GUID_WICPixelFormat16bppBGR565},
     {0x85, &GUID_WICPixelFormat24bppBGR},
     {0x86, &GUID_WICPixelFormat32bppBGR},
-    {0x186, &GUID_WICPixelFormat32bppBGRA},
+    {pixel_format_32bpp_bgra, &GUID_WICPixelFormat32bppBGRA},
     {0x218A, &GUID_WICPixelFormat64bppBGRAFixedPoint},
     {0x43, &GUID_WICPixelFormat8bppGray},
     {0xA6, &GUID_WICPixelFormat32bppCMYK},
     {0x65, &GUID_WICPixelFormat24bppRGB},
-    {0x166, &GUID_WICPixelFormat32bppRGBA},
+    {pixel_format_32bpp_rgba, &GUID_WICPixelFormat32bppRGBA},
     {0x66, &GUID_WICPixelFormat32bppRGB},
     {0, &GUID_WICPixelFormatDontCare},
 };
 
 const image_type_info_t image_type_table[6] = {
-    {2, ".bmp", L".bmp"},   {3, ".jpeg", L".jpeg"}, {4, ".jpg", L".jpg"},
-    {5, ".png", L".png"},   {6, ".tiff", L".tiff"}, {0, nullptr, nullptr},
+    {image_type_bmp, ".bmp", L".bmp"},   {image_type_jpeg, ".jpeg", L".jpeg"},
+    {image_type_jpg, ".jpg", L".jpg"},   {image_type_png, ".png", L".png"},
+    {image_type_tiff, ".tiff", L".tiff"}, {image_type_none, nullptr, nullptr},
 };
 
 namespace {
@@ -77,12 +78,12 @@ WICBitmapInterpolationMode _GetInterpolationMode(std::uint32_t) { return WICBitm
 
 const GUID& _GetContainerFormat(image_type_t type) {
   switch (type) {
-    case 3:
-    case 4:
+    case image_type_jpeg:
+    case image_type_jpg:
       return GUID_ContainerFormatJpeg;
-    case 5:
+    case image_type_png:
       return GUID_ContainerFormatPng;
-    case 6:
+    case image_type_tiff:
       return GUID_ContainerFormatTiff;
     default:
       return GUID_ContainerFormatBmp;

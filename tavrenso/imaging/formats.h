@@ -20,6 +20,19 @@ using pixel_format_t = std::int32_t;
 // (.jpeg), 4 JPEG (.jpg), 5 PNG, 6 TIFF, 0xF001 PNG through the own writer.
 using image_type_t = std::int32_t;
 
+// The numbers the program itself uses.
+constexpr pixel_format_t pixel_format_32bpp_bgra = 0x186;
+constexpr pixel_format_t pixel_format_32bpp_rgba = 0x166;
+constexpr image_type_t image_type_none = 0;
+constexpr image_type_t image_type_bmp = 2;
+constexpr image_type_t image_type_jpeg = 3;
+constexpr image_type_t image_type_jpg = 4;
+constexpr image_type_t image_type_png = 5;
+constexpr image_type_t image_type_tiff = 6;
+// Numbers above this one save through no encoder.
+constexpr image_type_t image_type_private = 0xF000;
+constexpr image_type_t image_type_own_png = 0xF001;
+
 // Sets encoder options on a new frame's option bag before it is initialised.
 using encoder_options_t = HRESULT (*)(IPropertyBag2* options, const char* cookie);
 

@@ -1,9 +1,9 @@
 #include "tavrenso/system/file.h"
 
 #include <algorithm>
-#include <ctime>
-#include <random>
+#include <cerrno>
 
+#include "platform/crt.h"
 #include "platform/kernel.h"
 #include "tavrenso/system/error.h"
 
@@ -22,12 +22,6 @@ struct attribute_flag {
   DWORD attribute;
   std::uint16_t flag;
 };
-
-std::mt19937& random_engine() {
-  static std::mt19937 engine;
-  return engine;
-}
-bool random_engine_seeded = false;
 
 }  // namespace
 
@@ -92,32 +86,26 @@ wpath_t random_file_name(std::uint32_t length) {
 
 wpath_t random_file_name(const std::wstring& alphabet, std::uint32_t length) {
   if (alphabet.empty()) return wpath_t();
-  std::mt19937& engine = random_engine();
-  if (!random_engine_seeded) {
-    engine.seed(static_cast<std::uint32_t>(std::time(nullptr)));
-    random_engine_seeded = true;
-  }
   const std::size_t size = alphabet.size();
   std::wstring name(length, L'\0');
   for (auto& c : name) {
-    const double u = static_cast<double>(engine()) / 4294967296.0;
+    unsigned int drawn = 0;
+    if (rand_s(&drawn) != 0) throw win_os_error(static_cast<std::uint32_t>(ERROR_GEN_FAILURE));
+    const double u = static_cast<double>(drawn) / 4294967296.0;
     const std::size_t index = std::min(static_cast<std::size_t>(u * static_cast<double>(size)), size - 1);
     c = alphabet[index];
   }
   return wpath_t(name);
 }
 
-wpath_t create_temp_file(const wpath_t& dir, const std::wstring& ext) {
-  // Processes started in the same second draw the same names, so a taken name
-  // is normal; give up only after many.
-  constexpr int attempts = 1000;
+created_file create_temp_file(const wpath_t& dir, const std::wstring& ext) {
+  // 36^8 random names: a taken one is rare, many in a row mean something
+  // else fills the folder.
+  constexpr int attempts = 100;
   for (int i = 0; i < attempts; ++i) {
     wpath_t candidate = sibling_path(path_append(dir, random_file_name(8)), ext);
-    HANDLE h = CreateFileW(candidate.text().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
-      return candidate;
-    }
+    // "x": created here or not at all, no link followed.
+    if (file_t file = open_file(candidate, L"w+bx")) return {std::move(candidate), std::move(file)};
     const std::uint32_t code = last_os_error();
     if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) throw win_os_error(code);
   }

@@ -59,13 +59,21 @@ std::uint64_t file_size(const wpath_t& path);
 void delete_file(const wchar_t* name);
 
 std::wstring default_file_name_alphabet();
+// Characters drawn from the system's random source, so no other process can
+// foresee the names; throws win_os_error when the source fails.
 wpath_t random_file_name(std::uint32_t length);
 wpath_t random_file_name(const std::wstring& alphabet, std::uint32_t length);
 
+struct created_file {
+  wpath_t path;
+  file_t file;  // open for reading and writing
+};
+
 // Creates a new, empty file named by eight random characters and ext in dir,
 // exclusively: an existing file or link is never opened, a taken name is drawn
-// again. Returns the path of the created file; throws win_os_error on failure.
-wpath_t create_temp_file(const wpath_t& dir, const std::wstring& ext);
+// again. Whoever writes it must use the returned stream: reopening the name
+// could follow a link planted since. Throws win_os_error on failure.
+created_file create_temp_file(const wpath_t& dir, const std::wstring& ext);
 
 // Mode flags of open_file.
 enum open_flag : std::uint16_t {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/text.h"
+#include "support/temp_dir.h"
 #include "tavrenso/app/entry.h"
 
 namespace tavrenso {
@@ -81,9 +81,8 @@ TEST(RunProgram, SplitNeedsBothSwitchesAndExistingPaths) {
 }
 
 TEST(RunProgram, ResponseFilesTakePartInTheDispatch) {
-  char pattern[] = "/tmp/tavrenso-entry-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const test_support::temp_dir scratch;
+  const std::string& dir = scratch.path();
   std::ofstream(dir + "/h.rsp") << "/help:help";
   const std::wstring rsp = platform::from_utf8(dir + "/h.rsp");
 
@@ -98,7 +97,6 @@ TEST(RunProgram, ResponseFilesTakePartInTheDispatch) {
 
   EXPECT_EQ(run(L"prog /rsp /help:i").out,
             banner + L"     i : \u00D6ffnet eine Bild-Datai. (/i:\"filename\")\n");
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

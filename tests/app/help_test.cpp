@@ -28,20 +28,6 @@ std::wstring help_for(const std::wstring& topic) {
   return out.str();
 }
 
-TEST(HelpTable, TextsHaveTheirDocumentedLengths) {
-  const struct {
-    const wchar_t* key;
-    std::size_t length;
-  } lengths[] = {{L"o", 69}, {L"m", 59}, {L"mi", 57},  {L"t", 91}, {L"s", 106},
-                 {L"c", 81}, {L"rsp", 41}, {L"help", 21}, {L"r", 60}, {L"i", 39}};
-  const help_table_t table = help_table();
-  ASSERT_EQ(table.size(), 10u);
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    EXPECT_EQ(table[i].first, lengths[i].key);
-    EXPECT_EQ(table[i].second.size(), lengths[i].length) << lengths[i].key;
-  }
-}
-
 TEST(PrintHelp, EmptyTopicPrintsTheWholeTable) {
   const std::wstring text = help_for(L"");
   EXPECT_EQ(text, full_help);

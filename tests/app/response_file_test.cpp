@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "support/temp_dir.h"
 #include "tavrenso/app/response_file.h"
 
 namespace tavrenso {
@@ -18,13 +18,6 @@ namespace {
 
 class ResponseFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavrenso-rsp-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   // Writes a file and gives its name as a switch value would (wide, Windows form).
   std::wstring file(const std::string& name, const std::string& bytes) const {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
@@ -40,7 +33,8 @@ class ResponseFiles : public ::testing::Test {
     return out.str();
   }
 
-  std::string dir_;
+  test_support::temp_dir scratch_;
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(ResponseFiles, AppendsTheFileTextAndRebuildsTheMap) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
+#include <filesystem>
 
 #include "cli_run.h"
 
@@ -10,11 +10,11 @@ namespace {
 
 // A 16x16 RGBA PNG made by Pillow, an independent writer.
 void make_png(const std::string& path, int width, int height) {
-  const cli::result r = cli::run({"/usr/bin/python3", "-c",
-                                  "import sys; from PIL import Image; "
-                                  "Image.new('RGBA', (int(sys.argv[2]), int(sys.argv[3])), (200, 30, 60, 255))"
-                                  ".save(sys.argv[1])",
-                                  path, std::to_string(width), std::to_string(height)});
+  const cli::result r = test_support::python({"-c",
+                                              "import sys; from PIL import Image; "
+                                              "Image.new('RGBA', (int(sys.argv[2]), int(sys.argv[3])), "
+                                              "(200, 30, 60, 255)).save(sys.argv[1])",
+                                              path, std::to_string(width), std::to_string(height)});
   ASSERT_EQ(r.status, 0) << r.err;
 }
 
@@ -32,12 +32,10 @@ std::string first_entry_start(const std::string& ico) {
 
 // Pillow's view of an icon: "format WxH" of its largest image.
 std::string pillow_view(const std::string& path) {
-  cli::temp_dir dir;
-  const cli::result r = cli::run({"/bin/sh", "-c",
-                                  "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-                                  "print(im.format, \"%dx%d\" % im.size)' \"$0\" > \"$1\"",
-                                  path, dir / "view"});
-  return r.status == 0 ? cli::read_file(dir / "view") : "error: " + r.err;
+  const cli::result r = test_support::python(
+      {"-c", "import sys; from PIL import Image; im = Image.open(sys.argv[1]); print(im.format, '%dx%d' % im.size)",
+       path});
+  return r.status == 0 ? r.out : "error: " + r.err;
 }
 
 TEST(CliDispatch, IconStoresPngEntriesIcon2Bitmaps) {
@@ -67,7 +65,7 @@ TEST(CliDispatch, SplitNeedsBothSwitches) {
   cli::temp_dir dir;
   make_png(dir / "a.png", 24, 24);
   ASSERT_EQ(cli::tavrenso({"/t:icon", "/i:" + (dir / "a.png"), "/o:" + (dir / "logo.small.ico")}).status, 0);
-  ASSERT_EQ(std::system(("mkdir '" + (dir / "out") + "'").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "out"));
 
   const cli::result only_s = cli::tavrenso({"/s:" + (dir / "out")});
   EXPECT_EQ(only_s.out, cli::banner);
@@ -81,7 +79,7 @@ TEST(CliDispatch, SplitNeedsBothSwitches) {
 
 TEST(CliDispatch, BackslashesAndBlanksInPaths) {
   cli::temp_dir dir;
-  ASSERT_EQ(std::system(("mkdir '" + (dir / "my pics") + "'").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "my pics"));
   make_png(dir / "my pics/a b.png", 32, 32);
   std::string out_backslashed = dir / "out.ico";
   for (char& c : out_backslashed)

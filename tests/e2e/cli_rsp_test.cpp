@@ -78,9 +78,9 @@ TEST(CliRsp, LaterFilesWinAndFilesAreNotExpandedTwice) {
 }
 
 TEST(CliRsp, UnreadableFileCountsAsMissing) {
-  // Run a copy of the program as an unprivileged user, who cannot read the file.
+  // Unprivileged, even the file's owner cannot read it; root runs a copy of
+  // the program as user 65534.
   cli::temp_dir dir;
-  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   const std::string exe = dir / "tavrenso";
   cli::write_file(exe, cli::read_file(TAVRENSO_EXE));
   ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
@@ -88,8 +88,9 @@ TEST(CliRsp, UnreadableFileCountsAsMissing) {
   cli::write_file(rsp, "/help:help");
   ASSERT_EQ(chmod(rsp.c_str(), 0), 0);
 
-  const cli::result r = cli::run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", exe,
-                                  "/rsp:" + rsp});
+  std::vector<std::string> argv{exe, "/rsp:" + rsp};
+  if (::geteuid() == 0) argv = test_support::as_nobody(argv);
+  const cli::result r = cli::run(argv);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, cli::banner + "  rsp: " + command_line(exe, "/rsp:" + rsp) + "\n");
   EXPECT_EQ(r.err, "");

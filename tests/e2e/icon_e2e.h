@@ -48,8 +48,6 @@ inline std::vector<std::string> listing(const std::string& dir, bool recursive =
 class nobody_kit {
  public:
   explicit nobody_kit(const std::vector<std::string>& inputs) {
-    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
     fs::copy_file(TAVRENSO_EXE, dir_ / "tavrenso");
     for (const auto& input : inputs) fs::copy_file(input, dir_ / fs::path(input).filename().string());
   }
@@ -60,10 +58,9 @@ class nobody_kit {
   std::string input(const std::string& name) const { return dir_ / name; }
 
   cli::result run(const std::vector<std::string>& args, const std::string& cwd = "") const {
-    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                  dir_ / "tavrenso"};
+    std::vector<std::string> argv{dir_ / "tavrenso"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return cli::run(argv, cwd);
+    return cli::run(test_support::as_nobody(argv), cwd);
   }
 
  private:
@@ -99,9 +96,9 @@ inline std::string expect_json(const std::vector<entry>& entries) {
 }
 
 inline cli::result checker(const std::vector<std::string>& args) {
-  std::vector<std::string> argv{"/usr/bin/python3", std::string(TEST_SCRIPTS_DIR) + "/icon_check.py"};
+  std::vector<std::string> argv{std::string(TEST_SCRIPTS_DIR) + "/icon_check.py"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return cli::run(argv);
+  return test_support::python(argv);
 }
 
 // kind: "png" (icon) or "bmp" (icon2).

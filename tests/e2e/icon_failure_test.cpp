@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "e2e/icon_e2e.h"
@@ -94,10 +95,9 @@ TEST(IconFailure, OutputThatCannotBeNamed) {
 }
 
 TEST(IconFailure, NoRightToWrite) {
+  SKIP_UNLESS_ROOT("run the program as another user");
   for (const std::string kind : {"png", "bmp"}) {
     cli::temp_dir dir;
-    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                    fs::perms::others_read | fs::perms::others_exec);
     cli::write_file(dir / "old.ico", old_bytes);
     const icon_e2e::nobody_kit kit({gradient});
     for (const std::string output : {"new.ico", "old.ico"}) {
@@ -111,11 +111,11 @@ TEST(IconFailure, NoRightToWrite) {
 }
 
 // A 64 KiB file system: the entry image, or the icon around it, does not fit.
+// Either way the text says what could not be written and why.
 struct full_case {
   const char* name;
   std::string kind;
   std::vector<std::string> edits;
-  bool output_error;  // the icon itself, not the entry's temporary file, runs out of room
 };
 
 void PrintTo(const full_case& c, std::ostream* os) { *os << c.name; }
@@ -123,6 +123,7 @@ void PrintTo(const full_case& c, std::ostream* os) { *os << c.name; }
 class IconDiskFull : public ::testing::TestWithParam<full_case> {};
 
 TEST_P(IconDiskFull, ExistingOutputSurvives) {
+  SKIP_UNLESS_ROOT("mount a small file system");
   const full_case& c = GetParam();
   icon_e2e::small_disk disk("64k");
   cli::write_file(disk / "x.ico", old_bytes);
@@ -131,22 +132,20 @@ TEST_P(IconDiskFull, ExistingOutputSurvives) {
   args.push_back("/o:x.ico");
   const cli::result r = cli::tavrenso(args, disk.path());
   EXPECT_EQ(r.status, icon_e2e::failed) << r.out;
-  EXPECT_FALSE(r.err.empty());
-  if (c.output_error) {
-    EXPECT_EQ(r.err.rfind("could not write the icon file: No space left on device", 0), 0u) << r.err;
-  }
+  EXPECT_EQ(r.err, "could not write the icon file: No space left on device\n");
   EXPECT_EQ(cli::read_file(disk / "x.ico"), old_bytes);
   EXPECT_EQ(icon_e2e::listing(disk.path()), std::vector<std::string>{"x.ico"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, IconDiskFull,
-                         ::testing::Values(full_case{"PngEntryTooLarge", "png", {"/r:[0]{128,128}"}, false},
-                                           full_case{"BmpEntryTooLarge", "bmp", {"/r:[0]{128,128}"}, false},
-                                           full_case{"PngIconTooLarge", "png", {"/m:[0]<3>", "/r:[0]{60,60},[1]{60,60},[2]{60,60},[3]{60,60}"}, true},
-                                           full_case{"BmpIconTooLarge", "bmp", {"/m:[0]<3>", "/r:[0]{60,60},[1]{60,60},[2]{60,60},[3]{60,60}"}, true}),
+                         ::testing::Values(full_case{"PngEntryTooLarge", "png", {"/r:[0]{128,128}"}},
+                                           full_case{"BmpEntryTooLarge", "bmp", {"/r:[0]{128,128}"}},
+                                           full_case{"PngIconTooLarge", "png", {"/m:[0]<3>", "/r:[0]{60,60},[1]{60,60},[2]{60,60},[3]{60,60}"}},
+                                           full_case{"BmpIconTooLarge", "bmp", {"/m:[0]<3>", "/r:[0]{60,60},[1]{60,60},[2]{60,60},[3]{60,60}"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IconFailure, InputKeptWhenItsReplacementDoesNotFit) {
+  SKIP_UNLESS_ROOT("mount a small file system");
   icon_e2e::small_disk disk("64k");
   fs::copy_file(data("square.ico"), disk / "a.ico");
   const cli::result r = cli::tavrenso({"/t:icon", "/i:a.ico", "/r:[0]{128,128}", "/o:a.ico"}, disk.path());
@@ -155,27 +154,29 @@ TEST(IconFailure, InputKeptWhenItsReplacementDoesNotFit) {
   EXPECT_EQ(icon_e2e::listing(disk.path()), std::vector<std::string>{"a.ico"});
 }
 
-// The temporary names are predictable (the generator is seeded with the
-// time in seconds): plant a file and links under the names the next seconds
-// will draw. The build must pass them by and touch none of them.
+// Names from a generator seeded with the time could be foreseen: plant a
+// file or a link under each of the first thousand names that such a
+// generator draws in the seconds around the build. The build must succeed
+// and touch none of them.
 TEST(IconFailure, PlantedTemporaryNamesAreNeverUsed) {
   cli::temp_dir dir;
   cli::write_file(dir / "victim", old_bytes);
   std::vector<std::string> planted;
   const auto now = static_cast<std::uint32_t>(std::time(nullptr));
-  for (std::uint32_t seed = now - 1; seed <= now + 5; ++seed) {
+  for (std::uint32_t seed = now - 1; seed <= now + 3; ++seed) {
     std::mt19937 engine(seed);
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < 1000; ++n) {
       std::string name;
       for (int i = 0; i < 8; ++i) {
         const double u = static_cast<double>(engine()) / 4294967296.0;
         name += "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[std::min(static_cast<int>(u * 36), 35)];
       }
       name += ".ico";
-      if (n == 0)
+      if (fs::is_symlink(dir / name) || fs::exists(dir / name)) continue;
+      if (n % 3 == 0)
         cli::write_file(dir / name, old_bytes);
       else
-        fs::create_symlink(n == 1 ? dir / "victim" : dir / "absent", dir / name);
+        fs::create_symlink(n % 3 == 1 ? dir / "victim" : dir / "absent", dir / name);
       planted.push_back(name);
     }
   }
@@ -222,21 +223,44 @@ TEST(IconLimits, CountsPastTheIconFormatStop) {
 }
 
 TEST(IconLimits, FullestIconIsWritten) {
-  icon_e2e::small_disk disk("32m");  // many small files: keep them off the real disk
+  // Many small files: on a file system of their own where root can mount one.
+  cli::temp_dir plain;
+  std::unique_ptr<icon_e2e::small_disk> disk;
+  if (::geteuid() == 0) disk = std::make_unique<icon_e2e::small_disk>("32m");
+  const std::string dir = disk ? disk->path() : plain.path();
   const cli::result r =
-      cli::tavrenso({"/t:icon", "/i:" + gradient, "/c:[0]{0,0,1,1}", "/m:[0]<65534>", "/o:x.ico"}, disk.path());
+      cli::tavrenso({"/t:icon", "/i:" + gradient, "/c:[0]{0,0,1,1}", "/m:[0]<65534>", "/o:x.ico"}, dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  const cli::result check = icon_e2e::checker({"directory", disk / "x.ico", "65535"});
+  const cli::result check = icon_e2e::checker({"directory", dir + "/x.ico", "65535"});
   EXPECT_EQ(check.status, 0) << check.err;
 }
 
-// Sizes near 2^31 with /k: no arithmetic fault; the scaler refuses the size.
+// Sizes near 2^31 with /k on the 64 x 48 image: a side past 2^31 counts as
+// 2^31 - 1. Fitting both gives 2147483647 x 1610612735, over the pixel
+// limit: refused before any scaling. Fitting a 1-pixel side gives 1 x 0,
+// which stays 1 x 1.
 TEST(IconLimits, HugeKeepAspectRequestsFailCleanly) {
-  for (const std::string request : {"[0]{4294967295,4294967295}", "[0]{2147483648,1}", "[0]{1,4294967295}"}) {
+  const struct {
+    std::string request;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"[0]{4294967295,4294967295}", icon_e2e::failed, "an image may hold at most 268435456 pixels (16384 x 16384)\n"},
+      {"[0]{2147483648,1}", 0, ""},
+      {"[0]{1,4294967295}", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
     cli::temp_dir dir;
-    const cli::result r = cli::tavrenso({"/t:icon", "/i:" + gradient, "/k", "/r:" + request, "/o:x.ico"}, dir.path());
-    EXPECT_TRUE(r.status == 0 || r.status == icon_e2e::failed) << request << " ended with " << r.status;
-    EXPECT_TRUE(icon_e2e::listing(dir.path()).empty() || r.status == 0);
+    const cli::result r = cli::tavrenso({"/t:icon", "/i:" + gradient, "/k", "/r:" + c.request, "/o:x.ico"}, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    if (c.status != 0) {
+      EXPECT_TRUE(icon_e2e::listing(dir.path()).empty());
+      continue;
+    }
+    const cli::result check = icon_e2e::check_icon(dir / "x.ico", "png", {{1, 1, gradient, 0, {}, false, false}});
+    EXPECT_EQ(check.status, 0) << check.err;
   }
 }
 

@@ -155,6 +155,7 @@ TEST(IconSplit, OutputNameTakenByADirectory) {
 
 // A directory nobody may write to: the first save fails and leaves nothing.
 TEST(IconSplit, NoRightToWrite) {
+  SKIP_UNLESS_ROOT("run the program as another user");
   cli::temp_dir dir;
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);

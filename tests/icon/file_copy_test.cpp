@@ -8,12 +8,12 @@
 #include <fstream>
 #include <memory>
 
+#include "support/temp_dir.h"
 #include "tavrenso/system/error.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tavrenso::wpath_t;
 
 struct closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -22,21 +22,15 @@ using file_ptr = std::unique_ptr<std::FILE, closer>;
 
 class copy_test : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavrenso-copy-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+  // A file holding bytes, read from a position other than its start.
+  file_ptr make(const std::string& bytes) {
+    file_ptr in(std::tmpfile());
+    std::fwrite(bytes.data(), 1, bytes.size(), in.get());
+    return in;
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  wpath_t make(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    const std::string p = (dir_ / name).string();
-    return wpath_t(std::wstring(p.begin(), p.end()));
-  }
-  std::string copy(std::uint64_t (*append)(std::FILE*, const wpath_t&), const wpath_t& from,
-                   std::uint64_t* count = nullptr) {
+  std::string copy(std::uint64_t skip, const file_ptr& from, std::uint64_t* count = nullptr) {
     file_ptr out(std::tmpfile());
-    const std::uint64_t n = append(out.get(), from);
+    const std::uint64_t n = tavrenso::append_file(out.get(), "the icon file", from.get(), skip);
     if (count) *count = n;
     std::rewind(out.get());
     std::string bytes;
@@ -44,32 +38,33 @@ class copy_test : public ::testing::Test {
     return bytes;
   }
 
-  fs::path dir_;
+  test_support::temp_dir scratch_;
+  const fs::path dir_{scratch_.path()};
 };
 
 TEST_F(copy_test, AppendsEveryByte) {
   std::string bytes(200000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   std::uint64_t n = 0;
-  EXPECT_EQ(copy(tavrenso::append_file, make("a", bytes), &n), bytes);
+  EXPECT_EQ(copy(0, make(bytes), &n), bytes);
   EXPECT_EQ(n, bytes.size());
-  EXPECT_EQ(copy(tavrenso::append_file_skip_bmp_header, make("b", bytes), &n), bytes.substr(14));
+  EXPECT_EQ(copy(tavrenso::bmp_file_header_size, make(bytes), &n), bytes.substr(14));
   EXPECT_EQ(n, bytes.size() - 14);
-  EXPECT_EQ(copy(tavrenso::append_file_skip_bmp_header, make("c", std::string(14, 'x')), &n), "");
+  EXPECT_EQ(copy(tavrenso::bmp_file_header_size, make(std::string(14, 'x')), &n), "");
   EXPECT_EQ(n, 0u);
 }
 
 // The entry's temporary file must come back whole.
-TEST_F(copy_test, MissingOrShortFileIsAnError) {
-  const std::string missing = (dir_ / "missing").string();
+TEST_F(copy_test, UnreadableOrShortFileIsAnError) {
+  file_ptr write_only(std::fopen((dir_ / "w").c_str(), "wb"));
   try {
-    copy(tavrenso::append_file, wpath_t(std::wstring(missing.begin(), missing.end())));
-    FAIL() << "a missing file copied";
+    copy(0, write_only);
+    FAIL() << "an unreadable file copied";
   } catch (const tavrenso::win_os_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("could not read back the temporary image file", 0), 0u) << e.what();
   }
   try {
-    copy(tavrenso::append_file_skip_bmp_header, make("short", std::string(13, 'x')));
+    copy(tavrenso::bmp_file_header_size, make(std::string(13, 'x')));
     FAIL() << "a 13-byte bitmap file copied";
   } catch (const tavrenso::win_os_error& e) {
     EXPECT_STREQ(e.what(), "the temporary bitmap file is shorter than a bitmap file header");
@@ -79,9 +74,9 @@ TEST_F(copy_test, MissingOrShortFileIsAnError) {
 TEST_F(copy_test, FullOutputIsAnError) {
   file_ptr full(std::fopen("/dev/full", "wb"));
   ASSERT_TRUE(full);
-  const wpath_t from = make("big", std::string(300000, 'x'));
+  const file_ptr from = make(std::string(300000, 'x'));
   try {
-    tavrenso::append_file(full.get(), from);
+    tavrenso::append_file(full.get(), "the icon file", from.get(), 0);
     FAIL() << "bytes went nowhere without an error";
   } catch (const tavrenso::win_os_error& e) {
     EXPECT_STREQ(e.what(), "could not write the icon file: No space left on device");

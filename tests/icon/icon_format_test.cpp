@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "tavrenso/system/error.h"
 
 namespace {
@@ -92,6 +95,44 @@ TEST(IconDirectory, ReadsShortHeadersAsZero) {
   EXPECT_EQ(tavrenso::read_icon_dir(bytes, 5).count, 0x0A);
   EXPECT_EQ(tavrenso::read_icon_dir(bytes, 4).count, 0);
   EXPECT_EQ(tavrenso::read_icon_dir(bytes, 0).type, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string refusal(const std::function<void()>& edit) {
+  try {
+    edit();
+  } catch (const tavrenso::win_os_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+const std::string too_large = "an icon file cannot address image data beyond 4 GiB";
+
+// Every entry takes at least 4 bytes a pixel: four 16384 x 16384 images end
+// after 4 GiB, but the last of them starts before it; a fifth cannot start.
+TEST(IconRoom, RefusesFromTheSizesAlone) {
+  const tavrenso::image_size_t big{16384, 16384}, dot{1, 1};
+  tavrenso::icon_room room;
+  EXPECT_EQ(refusal([&] { room.append(4, big); }), "");
+  EXPECT_EQ(refusal([&] { room.append(1, dot); }), too_large);
+  EXPECT_EQ(refusal([&] { room.check(); }), "");  // the refused append counted nothing
+
+  // Only entries before the last move it: the last may grow, the others not.
+  EXPECT_EQ(refusal([&] { room.resize(3, big, dot); }), "");
+  EXPECT_EQ(refusal([&] { room.append(1, big); }), "");
+  EXPECT_EQ(refusal([&] { room.resize(3, dot, big); }), too_large);
+  EXPECT_EQ(refusal([&] { room.resize(4, big, big); }), "");
+  EXPECT_EQ(refusal([&] { room.check(); }), "");
+
+  tavrenso::icon_room count;
+  EXPECT_EQ(refusal([&] { count.append(65535, dot); }), "");
+  EXPECT_EQ(refusal([&] { count.append(4294967295u, big); }), "an icon file holds at most 65535 images");
+  count.append(1, dot, false);  // counted without a check, refused by the next one
+  EXPECT_EQ(refusal([&] { count.check(); }), "an icon file holds at most 65535 images");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/temp_dir.h"
 #include "tavrenso/imaging/bitmap.h"
 #include "tavrenso/imaging/bitmap_lock.h"
 #include "tavrenso/imaging/factory.h"
@@ -50,27 +51,18 @@ inline std::uint16_t u16(const std::string& b, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
-class scratch {
+// A temporary folder whose files are named as the program names them.
+class scratch : public test_support::temp_dir {
  public:
-  scratch() {
-    char pattern[] = "/tmp/tavrenso-icon-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~scratch() { fs::remove_all(path_); }
-  scratch(const scratch&) = delete;
-  scratch& operator=(const scratch&) = delete;
-
-  const fs::path& path() const { return path_; }
-  tavrenso::wpath_t operator/(const std::string& name) const {
-    const std::string p = (path_ / name).string();
-    return tavrenso::wpath_t(std::wstring(p.begin(), p.end()));
-  }
+  fs::path path() const { return fs::path(temp_dir::path()); }
+  tavrenso::wpath_t wpath() const { return wide_path(temp_dir::path()); }
+  tavrenso::wpath_t operator/(const std::string& name) const { return wide_path(file(name)); }
   std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), fs::directory_iterator()));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path()), fs::directory_iterator()));
   }
 
  private:
-  fs::path path_;
+  static tavrenso::wpath_t wide_path(const std::string& p) { return tavrenso::wpath_t(std::wstring(p.begin(), p.end())); }
 };
 
 }  // namespace icon_test

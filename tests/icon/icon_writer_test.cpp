@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "icon/icon_test_support.h"
 #include "tavrenso/icon/icon_entries.h"
 #include "tavrenso/system/error.h"
@@ -14,6 +16,18 @@ using icon_test::u16;
 using icon_test::u32;
 using tavrenso::image_list;
 using tavrenso::_win::WICBitmap;
+
+// What an entry writer puts into an open file.
+template <class Save>
+std::string entry_bytes(Save save, WICBitmap& bitmap) {
+  std::FILE* file = std::tmpfile();
+  save(file, bitmap);
+  std::string bytes;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(file);
+  return bytes;
+}
 
 class IconWriter : public ::testing::Test {
  protected:
@@ -36,8 +50,7 @@ TEST_F(IconWriter, PngEntryIsTheWholeStream) {
   add(make_bitmap(factory_, 16, 16));
   const std::string icon = save_png();
   WICBitmap alone = make_bitmap(factory_, 16, 16);
-  tavrenso::save_png_entry(dir_ / "alone.png", alone);
-  const std::string png = read(dir_.path() / "alone.png");
+  const std::string png = entry_bytes(tavrenso::save_png_entry, alone);
 
   EXPECT_EQ(icon.substr(0, 6), std::string("\0\0\1\0\1\0", 6));
   EXPECT_EQ(icon.substr(6, 8), std::string("\x10\x10\0\0\1\0\x20\0", 8));
@@ -45,7 +58,7 @@ TEST_F(IconWriter, PngEntryIsTheWholeStream) {
   EXPECT_EQ(u32(icon, 18), 22u);
   EXPECT_EQ(icon.substr(22), png);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  EXPECT_EQ(dir_.entries(), 2u);  // out.ico and alone.png: no temporary file left
+  EXPECT_EQ(dir_.entries(), 1u);  // no temporary file left
 }
 
 TEST_F(IconWriter, EntriesFollowEachOtherInListOrder) {
@@ -85,8 +98,7 @@ TEST_F(IconWriter, BitmapEntryLayout) {
   EXPECT_EQ(entry.substr(40 + 32 * 128), std::string(32 * 128, '\0'));
 
   WICBitmap alone = make_bitmap(factory_, 32, 32);
-  tavrenso::save_bmp_entry(dir_ / "alone.bmp", alone);
-  EXPECT_EQ(read(dir_.path() / "alone.bmp").substr(14), entry);
+  EXPECT_EQ(entry_bytes(tavrenso::save_bmp_entry, alone).substr(14), entry);
 }
 
 TEST_F(IconWriter, OtherFormatsAreConvertedInACopy) {

@@ -27,8 +27,15 @@ class ImageOperations : public ::testing::Test {
     return out;
   }
 
+  // The list's room in an icon as it stands now.
+  tavrenso::icon_room& room() {
+    room_ = tavrenso::icon_room(sizes());
+    return room_;
+  }
+
   tavrenso::_win::WICImagingFactory factory_;
   image_list list_{&factory_};
+  tavrenso::icon_room room_;
   std::wostringstream out_;
 };
 
@@ -55,7 +62,7 @@ TEST_F(ImageOperations, ResizeFindsRequestsFollowedByACommaOrTheEnd) {
     list_.erase(list_.begin(), list_.end());
     fill({{20, 10}, {10, 10}});
     out_.str(L"");
-    tavrenso::resize_images(out_, c.value, false, list_);
+    tavrenso::resize_images(out_, c.value, false, list_, room());
     EXPECT_EQ(out_.str(), c.lines) << c.value;
     EXPECT_EQ(sizes(), c.sizes) << c.value;
   }
@@ -63,14 +70,14 @@ TEST_F(ImageOperations, ResizeFindsRequestsFollowedByACommaOrTheEnd) {
 
 TEST_F(ImageOperations, ResizeKeepingAspectWritesTheRequest) {
   fill({{200, 100}, {200, 100}, {100, 200}});
-  tavrenso::resize_images(out_, L"[0]{32,32},[1]{64,32},[2]{32,32}", true, list_);
+  tavrenso::resize_images(out_, L"[0]{32,32},[1]{64,32},[2]{32,32}", true, list_, room());
   EXPECT_EQ(out_.str(), L"  resize image [0] - 32x32\n  resize image [1] - 64x32\n  resize image [2] - 32x32\n");
   EXPECT_EQ(sizes(), (size_list{{32, 16}, {64, 32}, {16, 32}}));
 }
 
 TEST_F(ImageOperations, Cut) {
   fill({{20, 10}});
-  tavrenso::cut_images(out_, L"[3]{0,0,4,4},[0]{2,1,8,6},[0]{0,0,0,5}", list_);
+  tavrenso::cut_images(out_, L"[3]{0,0,4,4},[0]{2,1,8,6},[0]{0,0,0,5}", list_, room());
   EXPECT_EQ(out_.str(), L"  cut image [0] - {2,1} 8x6\n  cut image [0] - {0,0} 0x5\n");
   EXPECT_EQ(sizes(), (size_list{{8, 6}}));
   // Pixel (0, 0) of the cut is pixel (2, 1) of the original.
@@ -80,42 +87,42 @@ TEST_F(ImageOperations, Cut) {
 
 TEST_F(ImageOperations, CutOutsideTheImageFailsAfterItsLine) {
   fill({{20, 10}});
-  EXPECT_THROW(tavrenso::cut_images(out_, L"[0]{16,8,8,8}", list_), tavrenso::hresult_error);
+  EXPECT_THROW(tavrenso::cut_images(out_, L"[0]{16,8,8,8}", list_, room()), tavrenso::hresult_error);
   EXPECT_EQ(out_.str(), L"  cut image [0] - {16,8} 8x8\n");
 }
 
 TEST_F(ImageOperations, CopiesAreIndependentAndAppended) {
   fill({{3, 3}});
-  tavrenso::copy_images(out_, L"[0]<2>,[2]<1>,[0]<0>,[7]<1>", list_);
+  tavrenso::copy_images(out_, L"[0]<2>,[2]<1>,[0]<0>,[7]<1>", list_, room());
   EXPECT_EQ(out_.str(), L"  copy image 0 x 2\n  copy image 2 x 1\n  copy image 0 x 0\n");
   ASSERT_EQ(list_.count(), 4u);
-  tavrenso::resize_images(out_, L"[1]{1,1}", false, list_);
+  tavrenso::resize_images(out_, L"[1]{1,1}", false, list_, room());
   EXPECT_EQ(sizes(), (size_list{{3, 3}, {1, 1}, {3, 3}, {3, 3}}));
 }
 
 TEST_F(ImageOperations, CountsPastTheIconLimitStopAfterTheirLine) {
   fill({{1, 1}});
   try {
-    tavrenso::copy_images(out_, L"[0]<65535>", list_);
+    tavrenso::copy_images(out_, L"[0]<65535>", list_, room());
     FAIL() << "65536 images";
   } catch (const tavrenso::win_os_error& e) {
     EXPECT_STREQ(e.what(), "an icon file holds at most 65535 images");
   }
   EXPECT_EQ(out_.str(), L"  copy image 0 x 65535\n");
   EXPECT_EQ(list_.count(), 1u);
-  EXPECT_THROW(tavrenso::load_copies(out_, L"a.png<65535>", list_), tavrenso::win_os_error);
+  EXPECT_THROW(tavrenso::load_copies(out_, L"a.png<65535>", list_, room()), tavrenso::win_os_error);
   EXPECT_EQ(list_.count(), 1u);
-  tavrenso::copy_images(out_, L"[0]<65534>", list_);
+  tavrenso::copy_images(out_, L"[0]<65534>", list_, room());
   EXPECT_EQ(list_.count(), 65535u);
 
   // /i alone can load more; a count of 0 still appends nothing and succeeds.
   tavrenso::_win::WICBitmap extra(&factory_);
   list_.insert(list_.end(), extra);
   out_.str(L"");
-  tavrenso::copy_images(out_, L"[0]<0>", list_);
-  tavrenso::load_copies(out_, L"missing.png<0>", list_);
+  tavrenso::copy_images(out_, L"[0]<0>", list_, room());
+  tavrenso::load_copies(out_, L"missing.png<0>", list_, room());
   EXPECT_EQ(out_.str(), L"  copy image 0 x 0\n  load 0 copies of 'missing.png'\n");
-  EXPECT_THROW(tavrenso::copy_images(out_, L"[0]<1>", list_), tavrenso::win_os_error);
+  EXPECT_THROW(tavrenso::copy_images(out_, L"[0]<1>", list_, room()), tavrenso::win_os_error);
   EXPECT_EQ(list_.count(), 65536u);
 }
 
@@ -123,16 +130,16 @@ TEST_F(ImageOperations, LoadCopies) {
   icon_test::scratch dir;
   const std::string gradient = std::string(TEST_DATA_DIR) + "/icon/gradient.png";
   const std::wstring file(gradient.begin(), gradient.end());
-  tavrenso::load_copies(out_, file + L"<2>", list_);
-  tavrenso::load_copies(out_, file, list_);
-  tavrenso::load_copies(out_, file + L"<2> ", list_);
-  tavrenso::load_copies(out_, L"missing.png<0>", list_);
+  tavrenso::load_copies(out_, file + L"<2>", list_, room());
+  tavrenso::load_copies(out_, file, list_, room());
+  tavrenso::load_copies(out_, file + L"<2> ", list_, room());
+  tavrenso::load_copies(out_, L"missing.png<0>", list_, room());
   EXPECT_EQ(out_.str(), L"  load 2 copies of 'gradient.png'\n  load 0 copies of 'missing.png'\n");
   EXPECT_EQ(sizes(), (size_list{{64, 48}, {64, 48}}));
 
   out_.str(L"");
   try {
-    tavrenso::load_copies(out_, L"x<1>y.png<2>", list_);
+    tavrenso::load_copies(out_, L"x<1>y.png<2>", list_, room());
     FAIL() << "an invalid path loaded";
   } catch (const tavrenso::hresult_error& e) {
     EXPECT_STREQ(e.what(), "an exception has occurred. HRESULT: 0x80070002");
@@ -143,7 +150,7 @@ TEST_F(ImageOperations, LoadCopies) {
 TEST_F(ImageOperations, ListWithoutFactoryLoadsNothing) {
   image_list bare(nullptr);
   const std::string gradient = std::string(TEST_DATA_DIR) + "/icon/gradient.png";
-  tavrenso::load_copies(out_, std::wstring(gradient.begin(), gradient.end()) + L"<3>", bare);
+  tavrenso::load_copies(out_, std::wstring(gradient.begin(), gradient.end()) + L"<3>", bare, room_);
   EXPECT_EQ(out_.str(), L"  load 3 copies of 'gradient.png'\n");
   EXPECT_EQ(bare.count(), 0u);
 }

@@ -35,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Negative requests and sides count as 2147483647; the
                       // products need more than 32 bits.
                       aspect_case{-1, -1, 64, 48, big, 1610612735}, aspect_case{-1, 1, 64, 48, 1, 1},
-                      aspect_case{1, -1, 64, 48, 1, 0}, aspect_case{big, big, big, 1, big, 1},
+                      // A side that rounds to 0 stays 1: a thin image still scales.
+                      aspect_case{1, -1, 64, 48, 1, 1}, aspect_case{16, 16, 1, 5000, 1, 16},
+                      aspect_case{16, 16, 5000, 1, 16, 1}, aspect_case{big, big, big, 1, big, 1},
                       aspect_case{big, big, 1, big, 1, big}, aspect_case{100, 100, 0x80000000u, 0x80000000u, 100, 100},
                       aspect_case{big, 3, 0xFFFFFFFFu, 2, big, 2}));
 

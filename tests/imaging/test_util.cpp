@@ -3,29 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <stdexcept>
+
+#include "support/process.h"
 
 namespace imaging_test {
-
-scratch_dir::scratch_dir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/imaging-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
-}
-
-scratch_dir::~scratch_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
 
 std::wstring scratch_dir::wfile(const std::string& name) const { return widen(file(name)); }
 
@@ -44,28 +28,23 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
 std::string fixture(const std::string& name) { return std::string(TEST_DATA_DIR) + "/imaging/" + name; }
 
 pillow_image pillow_read(const std::string& path) {
-  scratch_dir out;
-  const std::string report = out.file("report.txt");
-  const std::string script =
+  static const char script[] =
       "import sys\n"
       "from PIL import Image\n"
       "try:\n"
       "    im = Image.open(sys.argv[1]); im.load()\n"
       "    fmt = im.format; mode = im.mode\n"
       "    rgba = im.convert('RGBA')\n"
-      "    out = '%d %d %s %s %s' % (im.width, im.height, mode, fmt, rgba.tobytes().hex())\n"
+      "    print('%d %d %s %s %s' % (im.width, im.height, mode, fmt, rgba.tobytes().hex()))\n"
       "except Exception as e:\n"
-      "    out = 'error ' + repr(e)\n"
-      "open(sys.argv[2], 'w').write(out)\n";
-  const std::string script_path = out.file("read.py");
-  std::ofstream(script_path) << script;
-  const std::string command = "/usr/bin/python3 '" + script_path + "' '" + path + "' '" + report + "'";
+      "    print('error ' + repr(e))\n";
+  const test_support::run_result run = test_support::python({"-c", script, path});
   pillow_image result;
-  if (std::system(command.c_str()) != 0) {
-    result.error = "python failed";
+  if (run.status != 0) {
+    result.error = "python failed: " + run.err;
     return result;
   }
-  std::ifstream in(report);
+  std::istringstream in(run.out);
   std::string first;
   in >> first;
   if (first == "error") {

@@ -5,23 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace imaging_test {
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes.
-class scratch_dir {
+// A temporary folder that also names its files in wide text.
+class scratch_dir : public test_support::temp_dir {
  public:
-  scratch_dir();
-  ~scratch_dir();
-  scratch_dir(const scratch_dir&) = delete;
-  scratch_dir& operator=(const scratch_dir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
   std::wstring wfile(const std::string& name) const;
-
- private:
-  std::string path_;
 };
 
 std::wstring widen(const std::string& ascii);

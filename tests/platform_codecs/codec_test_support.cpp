@@ -1,14 +1,12 @@
 #include "codec_test_support.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "imaging/pixels/pixel_formats.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace codec_test {
 
@@ -24,22 +22,9 @@ byte_vector read_file(const std::string& path) {
 
 byte_vector fixture(const std::string& name) { return read_file(fixture_path(name)); }
 
-namespace {
-struct temp_dir {
-  std::string path;
-  temp_dir() {
-    char tmpl[] = "/tmp/codec_test_XXXXXX";
-    if (mkdtemp(tmpl)) path = tmpl;
-  }
-  ~temp_dir() {
-    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-  }
-};
-}  // namespace
-
 std::string write_temp(const byte_vector& bytes, const std::string& name) {
-  static temp_dir dir;
-  const std::string path = dir.path + "/" + name;
+  static test_support::temp_dir dir;
+  const std::string path = dir / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
@@ -70,16 +55,10 @@ rgba_image to_rgba8(const pixel_buffer& f) {
   rgba_image img{f.width, f.height, {}};
   img.pixels.reserve(std::size_t{4} * f.width * f.height);
   const GUID& fmt = f.format;
-  int bits = 0;
-  bool indexed = false, gray = false;
-  if (fmt == GUID_WICPixelFormat1bppIndexed) bits = 1, indexed = true;
-  if (fmt == GUID_WICPixelFormat2bppIndexed) bits = 2, indexed = true;
-  if (fmt == GUID_WICPixelFormat4bppIndexed) bits = 4, indexed = true;
-  if (fmt == GUID_WICPixelFormat8bppIndexed) bits = 8, indexed = true;
-  if (fmt == GUID_WICPixelFormatBlackWhite) bits = 1, gray = true;
-  if (fmt == GUID_WICPixelFormat2bppGray) bits = 2, gray = true;
-  if (fmt == GUID_WICPixelFormat4bppGray) bits = 4, gray = true;
-  if (fmt == GUID_WICPixelFormat8bppGray) bits = 8, gray = true;
+  const pixel_format_info* info = find_pixel_format(fmt);
+  const std::uint32_t bits = info ? info->bits_per_pixel : 0;
+  const bool indexed = info && info->indexed();
+  const bool gray = info && info->layout == pixel_layout::gray && bits <= 8;
   for (std::uint32_t y = 0; y < f.height; ++y) {
     const std::uint8_t* row = f.pixels.data() + y * f.stride;
     for (std::uint32_t x = 0; x < f.width; ++x) {
@@ -117,20 +96,16 @@ rgba_image to_rgba8(const pixel_buffer& f) {
 }
 
 std::vector<rgba_image> pillow_frames(const std::string& path) {
-  const std::string cmd = "/usr/bin/python3 '" + std::string(TEST_SCRIPTS_DIR) + "/pil_frames.py' '" + path + "'";
+  const test_support::run_result r = test_support::python({std::string(TEST_SCRIPTS_DIR) + "/pil_frames.py", path});
+  EXPECT_EQ(r.status, 0) << path << ": " << r.err;
   std::vector<rgba_image> frames;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << cmd;
-    return frames;
-  }
+  std::istringstream in(r.out);
   unsigned w = 0, h = 0;
-  while (std::fscanf(pipe, "%u %u", &w, &h) == 2 && std::fgetc(pipe) == '\n') {
+  while (in >> w >> h && in.get() == '\n') {
     rgba_image img{w, h, std::vector<std::uint8_t>(std::size_t{4} * w * h)};
-    if (std::fread(img.pixels.data(), 1, img.pixels.size(), pipe) != img.pixels.size()) break;
+    if (!in.read(reinterpret_cast<char*>(img.pixels.data()), std::streamsize(img.pixels.size()))) break;
     frames.push_back(std::move(img));
   }
-  EXPECT_EQ(pclose(pipe), 0) << cmd;
   return frames;
 }
 

@@ -194,12 +194,12 @@ TEST(GifDecoder, HandlesOddStructures) {
   // 65535 x 65535 claimed by a few bytes: refused before allocating.
   const decoded huge = decode_all(gif_decoder, make_gif(1, 1, {0, 1}, {{0, 0, 65535, 65535, {}, -1, {0}}}));
   ASSERT_EQ(huge.count, 1u);
-  EXPECT_EQ(huge.results[0], WINCODEC_ERR_BADHEADER);
+  EXPECT_EQ(huge.results[0], WINCODEC_ERR_IMAGESIZEOUTOFRANGE);
 
-  // 30000 x 30000 is allowed, but the data ends after one pixel.
+  // 16384 x 16384 is allowed, but the data ends after one pixel.
   for (bool interlaced : {false, true}) {
     const decoded big =
-        decode_all(gif_decoder, make_gif(1, 1, {0, 1}, {{0, 0, 30000, 30000, {}, -1, {0}, interlaced}}));
+        decode_all(gif_decoder, make_gif(1, 1, {0, 1}, {{0, 0, 16384, 16384, {}, -1, {0}, interlaced}}));
     ASSERT_EQ(big.count, 1u);
     EXPECT_EQ(big.results[0], WINCODEC_ERR_BADIMAGE);
   }
@@ -219,6 +219,24 @@ TEST(GifDecoder, HandlesOddStructures) {
 // Every prefix of the three-frame file: a cut header fails to open; after
 // that the frames whose data is whole decode as in the full file and the
 // one that was cut is a bad image.
+// Frame positions are kept for bytes that come back unchanged: a file of the
+// same length whose frames lie elsewhere must not be read by them.
+TEST(GifDecoder, SameLengthOtherLayoutIsScannedAnew) {
+  const std::vector<std::uint32_t> global{0x000000, 0xFFFFFF};
+  const byte_vector a = make_gif(2, 2, global, {{0, 0, 1, 1, {0x112233, 0x445566}, -1, {1}}, {0, 0, 1, 1, {}, -1, {0}}});
+  const byte_vector b = make_gif(2, 2, global, {{0, 0, 1, 1, {}, -1, {0}}, {0, 0, 1, 1, {0x778899, 0xAABBCC}, -1, {1}}});
+  ASSERT_EQ(a.size(), b.size());
+  for (const byte_vector* file : {&a, &b, &a}) {
+    const decoded d = decode_all(gif_decoder, *file);
+    ASSERT_EQ(d.count, 2u);
+    ASSERT_EQ(d.results[1], S_OK);
+    ASSERT_EQ(d.results[0], S_OK);
+    const std::uint32_t local = file == &a ? 0 : 1;  // the frame with its own table
+    EXPECT_EQ(d.frames[local].palette.at(1), file == &a ? 0xFF445566u : 0xFFAABBCCu);
+    EXPECT_EQ(d.frames[1 - local].palette.at(1), 0xFFFFFFFFu);
+  }
+}
+
 TEST(GifDecoder, CutFilesKeepTheirWholeFrames) {
   const byte_vector whole = fixture("gif/frames.gif");
   const decoded full = decode_all(gif_decoder, whole);

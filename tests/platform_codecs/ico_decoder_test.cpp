@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdlib>
+
 #include "codec_test_support.h"
 
 namespace codec_test {
@@ -47,6 +50,35 @@ TEST(IcoDecoder, OtherWritersMatchPillow) {
     ASSERT_EQ(frames.size(), pil.size());
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(to_rgba8(frames[i]), pil[i]) << i;
   }
+}
+
+// Largest difference of a colour channel between two images; 256 when their
+// sizes or any alpha differ.
+int colour_apart(const rgba_image& a, const rgba_image& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size()) return 256;
+  int most = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    if (i % 4 == 3 && d != 0) return 256;
+    most = std::max(most, d);
+  }
+  return most;
+}
+
+TEST(IcoDecoder, SixteenBitAndBitFieldEntriesMatchPillow) {
+  // 5-5-5 plain and with bit fields, 5-6-5, and 32 bits with colour fields;
+  // the 16-bit entries take alpha from their masks.
+  const auto frames = decode_all("ico_16_bitfields.ico", GUID_ContainerFormatIco);
+  const auto pil = pillow_frames(fixture_path("ico_16_bitfields.ico"));
+  ASSERT_EQ(frames.size(), 4u);
+  ASSERT_EQ(pil.size(), frames.size());
+  // 5- and 6-bit channels widen by bit replication, Pillow's by v * 255 / max
+  // truncated: never more than 1 apart. 32 bits are exact.
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_LE(colour_apart(to_rgba8(frames[i]), pil[i]), i < 3 ? 1 : 0) << "entry " << i;
+  }
+  // Replication itself: red 4 of 31 at (2, 0) of entry 0 becomes 33 (Pillow: 32).
+  EXPECT_EQ(frames[0].pixels[4 * 2 + 2], 33);
 }
 
 TEST(IcoDecoder, CursorsDecodeLikeIcons) {

@@ -127,13 +127,13 @@ TEST(JpegDecoder, RefusesOversizedClaimsBeforeAllocating) {
   byte_vector gray = fixture("jpeg/gray.jpg");
   const std::size_t sof = sof_offset(gray);
   // height and width follow the length and precision bytes
-  gray[sof + 5] = 0xFF, gray[sof + 6] = 0xDC, gray[sof + 7] = 0xFF, gray[sof + 8] = 0xDC;  // 65500 x 65500
-  EXPECT_EQ(decode_all(jpeg_decoder, gray).open, WINCODEC_ERR_BADHEADER);
+  gray[sof + 5] = 0x40, gray[sof + 6] = 0x01, gray[sof + 7] = 0x40, gray[sof + 8] = 0x00;  // 16384 x 16385
+  EXPECT_EQ(decode_all(jpeg_decoder, gray).open, WINCODEC_ERR_IMAGESIZEOUTOFRANGE);
 
-  // 20000 x 20000 colour is within the limits, but the data ends early.
+  // 16384 x 16384 colour is within the limits, but the data ends early.
   byte_vector rgb = fixture("jpeg/rgb420.jpg");
   const std::size_t at = sof_offset(rgb);
-  rgb[at + 5] = 0x4E, rgb[at + 6] = 0x20, rgb[at + 7] = 0x4E, rgb[at + 8] = 0x20;
+  rgb[at + 5] = 0x40, rgb[at + 6] = 0x00, rgb[at + 7] = 0x40, rgb[at + 8] = 0x00;
   const decoded d = decode_all(jpeg_decoder, rgb);
   ASSERT_EQ(d.open, S_OK);
   EXPECT_EQ(d.results.at(0), WINCODEC_ERR_BADIMAGE);

@@ -1,12 +1,11 @@
 #include "jpeg_gif_tiff_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <memory>
 #include <sstream>
 
 #include "imaging/pixels/pixel_formats.h"
+#include "support/decoder_check.h"
+#include "support/process.h"
 
 namespace jgt_test {
 
@@ -51,38 +50,13 @@ im = Image.open(sys.argv[1])
 print(eval(sys.argv[2]))
 )";
 
-// Runs a program without a shell and returns its standard output.
-std::string capture(const std::vector<std::string>& args, int& status) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[65536];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  waitpid(pid, &status, 0);
-  return out;
-}
-
 }  // namespace
 
 pillow_image pillow_frame(const std::string& path, int frame, const std::string& mode) {
-  int status = -1;
-  const std::string out =
-      capture({"/usr/bin/python3", "-c", pillow_script, path, std::to_string(frame), mode}, status);
+  const test_support::run_result r = test_support::python({"-c", pillow_script, path, std::to_string(frame), mode});
+  const std::string& out = r.out;
   pillow_image img;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "Pillow failed on " << path;
+  EXPECT_EQ(r.status, 0) << "Pillow failed on " << path << ": " << r.err;
   const auto eol = out.find('\n');
   if (eol == std::string::npos) return img;
   std::istringstream head(out.substr(0, eol));
@@ -92,9 +66,9 @@ pillow_image pillow_frame(const std::string& path, int frame, const std::string&
 }
 
 std::string pillow_query(const std::string& path, const std::string& expression) {
-  int status = -1;
-  std::string out = capture({"/usr/bin/python3", "-c", query_script, path, expression}, status);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "Pillow failed on " << path;
+  const test_support::run_result r = test_support::python({"-c", query_script, path, expression});
+  EXPECT_EQ(r.status, 0) << "Pillow failed on " << path << ": " << r.err;
+  std::string out = r.out;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   return out;
 }
@@ -122,28 +96,6 @@ std::vector<std::uint8_t> packed_rows(const pixel_buffer& frame, std::size_t row
   return out;
 }
 
-void expect_consistent(const pixel_buffer& frame) {
-  const auto* info = find_pixel_format(frame.format);
-  ASSERT_NE(info, nullptr) << "unknown pixel format";
-  EXPECT_GT(frame.width, 0u);
-  EXPECT_GT(frame.height, 0u);
-  EXPECT_GE(frame.stride, (std::uint64_t{frame.width} * info->bits_per_pixel + 7) / 8);
-  EXPECT_EQ(frame.pixels.size(), frame.stride * frame.height);
-  const GUID& f = frame.format;
-  int bits = 0;
-  if (f == GUID_WICPixelFormat1bppIndexed) bits = 1;
-  if (f == GUID_WICPixelFormat2bppIndexed) bits = 2;
-  if (f == GUID_WICPixelFormat4bppIndexed) bits = 4;
-  if (f == GUID_WICPixelFormat8bppIndexed) bits = 8;
-  if (!bits) return;
-  ASSERT_FALSE(frame.palette.empty());
-  for (std::uint32_t y = 0; y < frame.height; ++y)
-    for (std::uint32_t x = 0; x < frame.width; ++x) {
-      const std::uint32_t bit = x * bits;
-      const std::uint32_t v =
-          (frame.pixels[y * frame.stride + bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-      ASSERT_LT(v, frame.palette.size()) << "pixel " << x << "," << y;
-    }
-}
+void expect_consistent(const pixel_buffer& frame) { EXPECT_EQ(decoder_check::frame_fault(frame), ""); }
 
 }  // namespace jgt_test

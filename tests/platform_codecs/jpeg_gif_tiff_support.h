@@ -53,8 +53,8 @@ int max_difference(const std::vector<std::uint8_t>& a, const std::vector<std::ui
 // Rows of a frame without stride padding.
 std::vector<std::uint8_t> packed_rows(const pixel_buffer& frame, std::size_t row_bytes);
 
-// Checks what every successfully decoded frame must satisfy, whatever the
-// input: sizes agree, and every index names a palette entry.
+// The frame check of tests/support/decoder_check.h: sizes agree, and every
+// index names a palette entry.
 void expect_consistent(const pixel_buffer& frame);
 
 }  // namespace jgt_test

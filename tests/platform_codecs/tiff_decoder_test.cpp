@@ -179,8 +179,8 @@ TEST(TiffDecoder, HandMadeFilesGiveTheirCodes) {
   } cases[] = {
       {"plain 3x2 grey", gray_tiff(3, 2, 6), S_OK},
       {"wider than any side we take", gray_tiff(100000, 1, 16), WINCODEC_ERR_BADHEADER},
-      {"60000 x 60000 x 3 bytes", gray_tiff(60000, 60000, 16, 8, 3), WINCODEC_ERR_BADHEADER},
-      {"30000 x 30000 claimed, 16 bytes held", gray_tiff(30000, 30000, 16), WINCODEC_ERR_BADIMAGE},
+      {"16385 x 16384, one pixel past the limit", gray_tiff(16385, 16384, 16), WINCODEC_ERR_IMAGESIZEOUTOFRANGE},
+      {"16384 x 16384 claimed, 16 bytes held", gray_tiff(16384, 16384, 16), WINCODEC_ERR_BADIMAGE},
       {"12-bit samples", gray_tiff(2, 2, 6, 12), WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT},
   };
   for (const auto& c : cases) {

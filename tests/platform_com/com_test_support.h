@@ -4,23 +4,16 @@
 
 #include <string>
 
+#include "support/files.h"
+#include "support/temp_dir.h"
+
 namespace com_test {
 
-// A fresh directory under /tmp, removed with its contents on destruction.
-class temp_dir {
- public:
-  temp_dir();
-  ~temp_dir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using test_support::read_file;
+using test_support::temp_dir;
+using test_support::write_file;
 
 std::wstring wide(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
-std::string read_file(const std::string& path);
 
 // Runs this test program as the unprivileged user 65534 in probe mode: it
 // opens `path` for reading with SHCreateStreamOnFileEx and prints the

@@ -14,6 +14,7 @@
 #include "com_test_support.h"
 #include "platform/shell.h"
 #include "shell/streams.h"
+#include "support/process.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ TEST(ShellFileStream, BadArguments) {
 }
 
 TEST(ShellFileStream, UnreadableFileIsAccessDeniedForAnotherUser) {
+  SKIP_UNLESS_ROOT("run the probe as another user");
   temp_dir dir;
   const std::string secret = dir.file("secret.png");
   com_test::write_file(secret, "data");

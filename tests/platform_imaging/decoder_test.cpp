@@ -1,5 +1,10 @@
 // Decoders: choosing a codec by content, frames, and the codes of failures.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "imaging_test_support.h"
 
@@ -119,6 +124,37 @@ TEST_F(WicDecoder, IconFramesInFileOrder) {
   }
   ref<IWICBitmapFrameDecode> none;
   EXPECT_EQ(d->GetFrame(2, none.put()), WINCODEC_ERR_FRAMEMISSING);
+}
+
+// The bytes of a multi-frame file are kept between opens only while the
+// file is unchanged: rewritten in place with the same length, it is read anew.
+TEST_F(WicDecoder, FileRewrittenSinceTheLastOpenIsReadAgain) {
+  temp_dir dir;
+  const std::string icon = read_file(data_dir + "two_sizes.ico");
+  std::string swapped = icon;  // the two directory entries change places
+  swapped.replace(6, 16, icon.substr(22, 16));
+  swapped.replace(22, 16, icon.substr(6, 16));
+  const std::string path = dir / "x.ico";
+  const auto first_width = [&] {
+    ref<IWICBitmapDecoder> d;
+    EXPECT_EQ(decode_file(path, d), S_OK);
+    ref<IWICBitmapFrameDecode> frame;
+    EXPECT_EQ(d->GetFrame(0, frame.put()), S_OK);
+    return frame ? width_of(frame.get()) : 0u;
+  };
+  test_support::write_file(path, icon);
+  EXPECT_EQ(first_width(), 16u);
+  EXPECT_EQ(first_width(), 16u);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "r+b");  // in place: same inode, same length
+    ASSERT_NE(f, nullptr);
+    std::fwrite(swapped.data(), 1, swapped.size(), f);
+    std::fclose(f);
+  }
+  // A later modification time, as a write in another clock tick would give.
+  const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_EQ(first_width(), 32u);
 }
 
 TEST_F(WicDecoder, FramesAreIndependentOfTheDecoderAndFile) {

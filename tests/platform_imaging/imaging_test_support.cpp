@@ -1,16 +1,10 @@
 #include "imaging_test_support.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include "platform/text.h"
+#include "support/process.h"
 
 namespace imaging_test {
 
@@ -86,25 +80,7 @@ bytes as_bgra(IWICImagingFactory* factory, IWICBitmapSource* source) {
   return copy_all(converter.get(), 32);
 }
 
-temp_dir::temp_dir() {
-  char pattern[] = "/tmp/platform_imaging_XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-temp_dir::~temp_dir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 std::wstring wide(const std::string& path) { return platform::from_utf8(path); }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string stream_bytes(IStream* stream) {
   LARGE_INTEGER zero{};
@@ -120,32 +96,9 @@ std::string stream_bytes(IStream* stream) {
 }
 
 std::string python(const std::string& program) {
-  int in_pipe[2], out_pipe[2];
-  if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in_pipe[0], 0);
-    ::dup2(out_pipe[1], 1);
-    ::close(in_pipe[1]);
-    ::close(out_pipe[0]);
-    ::execl("/usr/bin/python3", "python3", "-", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in_pipe[0]);
-  ::close(out_pipe[1]);
-  if (::write(in_pipe[1], program.data(), program.size()) != ssize_t(program.size())) {
-    ADD_FAILURE() << "could not hand the program to python";
-  }
-  ::close(in_pipe[1]);
-  std::string out;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(out_pipe[0], buf, sizeof buf)) > 0) out.append(buf, std::size_t(n));
-  ::close(out_pipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python failed: " << out;
-  return out;
+  const test_support::run_result r = test_support::python({"-c", program});
+  EXPECT_EQ(r.status, 0) << "python failed: " << r.err;
+  return r.out;
 }
 
 }  // namespace imaging_test

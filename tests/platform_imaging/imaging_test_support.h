@@ -10,6 +10,8 @@
 
 #include "com/unknown_impl.h"
 #include "platform/imaging.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace imaging_test {
 
@@ -40,19 +42,10 @@ UINT width_of(IWICBitmapSource* source);
 UINT height_of(IWICBitmapSource* source);
 GUID format_of(IWICBitmapSource* source);
 
-// A fresh directory under /tmp, removed with its contents.
-class temp_dir {
- public:
-  temp_dir();
-  ~temp_dir();
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using test_support::read_file;
+using test_support::temp_dir;
 
 std::wstring wide(const std::string& path);
-std::string read_file(const std::string& path);
 // Everything the stream holds, from its start.
 std::string stream_bytes(IStream* stream);
 // Runs a Python program with Pillow and returns its standard output.

@@ -90,6 +90,7 @@ TEST(LastError, MapsErrnoValues) {
       {ENOENT, 2},  {ENOTDIR, 3}, {EACCES, 5},   {EPERM, 5},     {EISDIR, 5},
       {ENOSPC, 112}, {EEXIST, 80}, {ENAMETOOLONG, 206}, {EMFILE, 4}, {ENFILE, 4},
       {ELOOP, 1921}, {EROFS, 19}, {EINVAL, 87},  {ENOTEMPTY, 145}, {EBUSY, 32},
+      {ETXTBSY, 32}, {EIO, 31},   {EDQUOT, 112}, {EXDEV, 17},
   };
   for (const auto& [err, code] : map)
     EXPECT_EQ(platform::win32_error_from_errno(err), code) << std::strerror(err);

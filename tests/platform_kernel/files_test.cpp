@@ -10,6 +10,7 @@
 
 #include "kernel_test_support.h"
 #include "platform/kernel.h"
+#include "support/process.h"
 #include "platform/text.h"
 
 namespace {
@@ -141,6 +142,7 @@ TEST_F(Files, HandleMistakesAreReported) {
 }
 
 TEST_F(Files, UnreadableFileIsAccessDeniedForAnUnprivilegedUser) {
+  SKIP_UNLESS_ROOT("run the probe as another user");
   write_file(dir / "secret.png", "x");
   chmod((dir / "secret.png").c_str(), 0);
   write_file(dir / "open.png", "x");

@@ -4,22 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace kernel_test {
 
-// A fresh folder under /tmp (mode 0755, so an unprivileged child can enter),
-// removed with its contents at the end.
-class temp_dir {
- public:
-  temp_dir();
-  ~temp_dir();
-  temp_dir(const temp_dir&) = delete;
-  temp_dir& operator=(const temp_dir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using temp_dir = test_support::temp_dir;
 
 // The POSIX path as a Windows program would spell it: backslashes, wide.
 std::wstring windows_form(const std::string& posix_path);

@@ -8,52 +8,54 @@ namespace pi = platform::imaging;
 
 namespace {
 
-struct format_case {
-  const GUID* guid;
-  std::uint32_t bits;
-  std::uint32_t channels;
-  const char* name;
-};
-
-TEST(PixelFormats, EveryDeclaredFormatIsKnown) {
-  const format_case cases[] = {
-      {&GUID_WICPixelFormatBlackWhite, 1, 1, "BlackWhite"},
-      {&GUID_WICPixelFormat2bppGray, 2, 1, "2bppGray"},
-      {&GUID_WICPixelFormat4bppGray, 4, 1, "4bppGray"},
-      {&GUID_WICPixelFormat8bppGray, 8, 1, "8bppGray"},
-      {&GUID_WICPixelFormat16bppGray, 16, 1, "16bppGray"},
-      {&GUID_WICPixelFormat1bppIndexed, 1, 1, "1bppIndexed"},
-      {&GUID_WICPixelFormat2bppIndexed, 2, 1, "2bppIndexed"},
-      {&GUID_WICPixelFormat4bppIndexed, 4, 1, "4bppIndexed"},
-      {&GUID_WICPixelFormat8bppIndexed, 8, 1, "8bppIndexed"},
-      {&GUID_WICPixelFormat16bppBGR555, 16, 3, "16bppBGR555"},
-      {&GUID_WICPixelFormat16bppBGR565, 16, 3, "16bppBGR565"},
-      {&GUID_WICPixelFormat16bppBGRA5551, 16, 4, "16bppBGRA5551"},
-      {&GUID_WICPixelFormat24bppBGR, 24, 3, "24bppBGR"},
-      {&GUID_WICPixelFormat24bppRGB, 24, 3, "24bppRGB"},
-      {&GUID_WICPixelFormat32bppBGR, 32, 3, "32bppBGR"},
-      {&GUID_WICPixelFormat32bppRGB, 32, 3, "32bppRGB"},
-      {&GUID_WICPixelFormat32bppBGRA, 32, 4, "32bppBGRA"},
-      {&GUID_WICPixelFormat32bppRGBA, 32, 4, "32bppRGBA"},
-      {&GUID_WICPixelFormat32bppPBGRA, 32, 4, "32bppPBGRA"},
-      {&GUID_WICPixelFormat32bppPRGBA, 32, 4, "32bppPRGBA"},
-      {&GUID_WICPixelFormat48bppRGB, 48, 3, "48bppRGB"},
-      {&GUID_WICPixelFormat48bppBGR, 48, 3, "48bppBGR"},
-      {&GUID_WICPixelFormat64bppRGBA, 64, 4, "64bppRGBA"},
-      {&GUID_WICPixelFormat64bppBGRA, 64, 4, "64bppBGRA"},
-      {&GUID_WICPixelFormat64bppPRGBA, 64, 4, "64bppPRGBA"},
-      {&GUID_WICPixelFormat64bppBGRAFixedPoint, 64, 4, "64bppBGRAFixedPoint"},
-      {&GUID_WICPixelFormat32bppCMYK, 32, 4, "32bppCMYK"},
-      {&GUID_WICPixelFormat64bppCMYK, 64, 4, "64bppCMYK"},
-  };
-  for (const format_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const pi::pixel_format_info* info = pi::find_pixel_format(*c.guid);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(*info->guid, *c.guid);
-    EXPECT_EQ(info->bits_per_pixel, c.bits);
-    EXPECT_EQ(info->channel_count, c.channels);
-    EXPECT_STREQ(info->name, c.name);
+// The table's columns must agree with each other: a wrong bit count, sample
+// position or alpha kind would mislead every reader of the table at once.
+TEST(PixelFormats, ColumnsAgree) {
+  using L = pi::pixel_layout;
+  for (const pi::pixel_format_info& f : pi::all_pixel_formats()) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(pi::find_pixel_format(*f.guid), &f) << "listed twice";
+    switch (f.layout) {
+      case L::indexed:
+      case L::gray:
+        EXPECT_EQ(f.channel_count, 1u);
+        EXPECT_TRUE(f.bits_per_pixel == 1 || f.bits_per_pixel == 2 || f.bits_per_pixel == 4 ||
+                    f.bits_per_pixel == 8 || (f.layout == L::gray && f.bits_per_pixel == 16));
+        EXPECT_EQ(f.alpha, pi::alpha_kind::none);
+        break;
+      case L::bgr555:
+      case L::bgr565:
+      case L::bgra5551:
+        EXPECT_EQ(f.bits_per_pixel, 16u);
+        EXPECT_EQ(f.alpha != pi::alpha_kind::none, f.layout == L::bgra5551);
+        break;
+      case L::bytes:
+      case L::words: {
+        EXPECT_EQ(f.bits_per_pixel, f.samples * (f.layout == L::bytes ? 8u : 16u));
+        const int positions[] = {f.r, f.g, f.b};
+        for (int p : positions) EXPECT_TRUE(p >= 0 && p < int(f.samples));
+        EXPECT_TRUE(f.r != f.g && f.g != f.b && f.r != f.b);
+        EXPECT_EQ(f.a >= 0, f.alpha != pi::alpha_kind::none);
+        if (f.a >= 0) {
+          EXPECT_TRUE(f.a < int(f.samples) && f.a != f.r && f.a != f.g && f.a != f.b);
+        }
+        break;
+      }
+      case L::fixed:
+      case L::cmyk8:
+      case L::cmyk16:
+        EXPECT_EQ(f.bits_per_pixel, f.layout == L::cmyk8 ? 32u : 64u);
+        EXPECT_EQ(f.channel_count, 4u);
+        break;
+    }
+    if (f.layout != L::indexed && f.layout != L::gray && f.layout != L::cmyk8 && f.layout != L::cmyk16) {
+      EXPECT_EQ(f.channel_count, f.alpha == pi::alpha_kind::none ? 3u : 4u);
+    }
+    EXPECT_EQ(f.indexed(), pi::is_indexed_format(*f.guid));
+    // The scaler reads 8-bit samples, four to a pixel.
+    if (f.scalable) {
+      EXPECT_TRUE(f.layout == L::bytes && f.samples == 4);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// The scaler's bits do not depend on how it runs: vector width, pixels in
-// flight, threads and bands. A plain one-pixel-at-a-time rendering of the
+// The scaler's bits do not depend on how it runs: vector path and width,
+// pixels in flight, threads, two passes or bands. A plain one-pixel-at-a-time rendering of the
 // same arithmetic, in the same order, must give the same bytes.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -122,28 +122,38 @@ struct shape {
 
 TEST(ScaleExact, SameBytesAsPlainArithmeticOnOneCoreAndOnAll) {
   // Large sources run on threads: narrow results through one buffer of
-  // filtered rows, wide ones in bands. Odd widths leave pixels outside the
+  // filtered rows (1024x2048 -> 128x2 only when that buffer may grow with
+  // the cores), wide ones in bands. Odd widths leave pixels outside the
   // groups of four; uneven ratios give neighbours different tap counts.
   const shape shapes[] = {{2048, 1024, 256, 128}, {2048, 1024, 37, 15}, {2048, 1024, 2001, 1000},
                           {1200, 1000, 2401, 1999}, {600, 2000, 3, 2000}, {13, 9, 30, 20},
-                          {7, 5, 3, 2}, {1, 1, 5, 3}};
+                          {1024, 2048, 128, 2}, {7, 5, 3, 2}, {1, 1, 5, 3}};
   const struct {
     GUID format;
     alpha ak;
   } formats[] = {{GUID_WICPixelFormat32bppBGRA, alpha::straight},
                  {GUID_WICPixelFormat32bppPRGBA, alpha::premultiplied},
                  {GUID_WICPixelFormat32bppBGR, alpha::none}};
-  unsigned seed = 1;
-  for (const shape& s : shapes) {
-    for (const auto& f : formats) {
-      SCOPED_TRACE(testing::Message() << s.sw << "x" << s.sh << " -> " << s.w << "x" << s.h << " kind "
-                                      << int(f.ak));
-      const bytes src = noise(s.sw, s.sh, f.ak, seed++);
-      const bytes want = reference(src, s.sw, s.sh, f.ak, s.w, s.h);
-      EXPECT_TRUE(scaled(src, s.sw, s.sh, f.format, s.w, s.h) == want);
-      on_one_core([&] { EXPECT_TRUE(scaled(src, s.sw, s.sh, f.format, s.w, s.h) == want); });
+  // Every vector path this processor runs, not only the widest.
+  std::vector<pi::detail::scale_path> paths;
+  for (auto p : {pi::detail::scale_path::baseline, pi::detail::scale_path::avx})
+    if (pi::detail::scale_path_available(p)) paths.push_back(p);
+  ASSERT_FALSE(paths.empty());
+  for (const pi::detail::scale_path path : paths) {
+    ASSERT_TRUE(pi::detail::select_scale_path(path));
+    unsigned seed = 1;
+    for (const shape& s : shapes) {
+      for (const auto& f : formats) {
+        SCOPED_TRACE(testing::Message() << "path " << int(path) << ", " << s.sw << "x" << s.sh << " -> " << s.w
+                                        << "x" << s.h << " kind " << int(f.ak));
+        const bytes src = noise(s.sw, s.sh, f.ak, seed++);
+        const bytes want = reference(src, s.sw, s.sh, f.ak, s.w, s.h);
+        EXPECT_TRUE(scaled(src, s.sw, s.sh, f.format, s.w, s.h) == want);
+        on_one_core([&] { EXPECT_TRUE(scaled(src, s.sw, s.sh, f.format, s.w, s.h) == want); });
+      }
     }
   }
+  pi::detail::select_scale_path(pi::detail::scale_path::automatic);
 }
 
 TEST(ScaleExact, CallersAtOnceGetTheSameBytes) {

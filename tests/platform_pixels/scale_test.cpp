@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -12,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "imaging/pixels/scale.h"
 #include "imaging/pixels/scale_kernel.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace pi = platform::imaging;
 
@@ -38,27 +36,6 @@ image scale(const image& src, std::uint32_t w, std::uint32_t h, const GUID& form
   return out;
 }
 
-// Temporary folder for the Pillow exchange files, removed at the end.
-class temp_dir {
- public:
-  temp_dir() {
-    char tmpl[] = "/tmp/pixels_scale_XXXXXX";
-    path_ = mkdtemp(tmpl);
-  }
-  ~temp_dir() {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(path_.c_str());
-  }
-  std::string file(const std::string& name) {
-    files_.push_back(path_ + "/" + name);
-    return files_.back();
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> files_;
-};
-
 struct scale_job {
   image src;
   std::uint32_t width, height;
@@ -66,18 +43,19 @@ struct scale_job {
 
 // The same scalings done by Pillow (straight RGBA in and out), in one run.
 std::vector<image> pillow(const std::vector<scale_job>& jobs) {
-  temp_dir dir;
-  std::string cmd = "/usr/bin/python3 " TEST_SCRIPTS_DIR "/pillow_bicubic.py";
+  test_support::temp_dir dir;
+  std::vector<std::string> args{TEST_SCRIPTS_DIR "/pillow_bicubic.py"};
   std::vector<std::string> outs;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     const scale_job& j = jobs[i];
     const std::string in = dir.file("in" + std::to_string(i) + ".raw");
     outs.push_back(dir.file("out" + std::to_string(i) + ".raw"));
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(j.src.px.data()), j.src.px.size());
-    cmd += " " + in + " " + std::to_string(j.src.width) + " " + std::to_string(j.src.height) + " " +
-           std::to_string(j.width) + " " + std::to_string(j.height) + " " + outs.back();
+    args.insert(args.end(), {in, std::to_string(j.src.width), std::to_string(j.src.height), std::to_string(j.width),
+                             std::to_string(j.height), outs.back()});
   }
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const test_support::run_result run = test_support::python(args);
+  EXPECT_EQ(run.status, 0) << run.err;
   std::vector<image> results;
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     std::ifstream f(outs[i], std::ios::binary);

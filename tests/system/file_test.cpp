@@ -6,32 +6,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/kernel.h"
 #include "platform/text.h"
+#include "support/temp_dir.h"
 #include "tavrenso/system/error.h"
 #include "tavrenso/system/file.h"
 
 namespace tavrenso {
 namespace {
 
-// Before any test can have drawn a random name.
-const std::time_t test_start = std::time(nullptr);
-
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavrenso-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   std::string posix(const std::string& name) const { return dir_ + "/" + name; }
   wpath_t path(const std::string& name) const { return wpath_t(platform::from_utf8(posix(name))); }
   void write(const std::string& name, const std::string& bytes) const {
@@ -42,7 +31,8 @@ class FileTest : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  std::string dir_;
+  test_support::temp_dir scratch_;
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(FileTest, RegularFileDirectoryAndMissingEntry) {
@@ -165,67 +155,26 @@ TEST(RandomFileName, LengthsAndAlphabets) {
   }
 }
 
-// Finds the engine (seed and position) that produced name, by the documented
-// seeding and index rule. Returns an engine positioned just after the name.
-bool find_engine(const std::wstring& name, std::mt19937& found) {
-  const std::wstring alphabet = default_file_name_alphabet();
-  const auto index_of = [&](std::uint32_t y) {
-    const double u = static_cast<double>(y) / 4294967296.0;
-    return std::min<std::size_t>(static_cast<std::size_t>(u * 36), 35);
-  };
-  for (std::time_t seed = test_start; seed <= std::time(nullptr); ++seed) {
-    std::mt19937 engine(static_cast<std::uint32_t>(seed));
-    std::vector<wchar_t> window;
-    for (int step = 0; step < 200000; ++step) {
-      window.push_back(alphabet[index_of(engine())]);
-      if (window.size() > name.size()) window.erase(window.begin());
-      if (std::wstring(window.begin(), window.end()) == name) {
-        found = engine;
-        return true;
-      }
-    }
-  }
-  return false;
-}
+TEST_F(FileTest, CreateTempFileIsNewAndOpen) {
+  created_file first = create_temp_file(wpath_t(platform::from_utf8(dir_)), L".ico");
+  ASSERT_TRUE(first.file);
+  EXPECT_TRUE(test_file_status(first.path, 8));
+  EXPECT_EQ(file_size(first.path), 0u);
+  EXPECT_EQ(path_extension(first.path), L".ico");
+  EXPECT_EQ(path_stem(first.path).size(), 8u);
+  EXPECT_EQ(path_parent(first.path).text(), wpath_t(platform::from_utf8(dir_)).text());
 
-TEST(RandomFileName, OneTimeSeededSequence) {
-  const wpath_t first = random_file_name(8);
-  std::mt19937 engine;
-  ASSERT_TRUE(find_engine(first.text(), engine));
-  const std::wstring alphabet = default_file_name_alphabet();
-  std::wstring expected;
-  for (int i = 0; i < 8; ++i)
-    expected += alphabet[std::min<std::size_t>(static_cast<std::size_t>(engine() / 4294967296.0 * 36), 35)];
-  EXPECT_EQ(random_file_name(8).text(), expected);
-}
+  // The returned stream writes the file that bears the name, and reads back.
+  ASSERT_EQ(std::fputs("bytes", first.file.get()), 1);
+  ASSERT_EQ(std::fflush(first.file.get()), 0);
+  EXPECT_EQ(file_size(first.path), 5u);
+  std::rewind(first.file.get());
+  char back[6] = {};
+  EXPECT_EQ(std::fread(back, 1, 5, first.file.get()), 5u);
+  EXPECT_STREQ(back, "bytes");
 
-TEST_F(FileTest, CreateTempFileIsExclusive) {
-  const wpath_t created = create_temp_file(wpath_t(platform::from_utf8(dir_)), L".ico");
-  EXPECT_TRUE(test_file_status(created, 8));
-  EXPECT_EQ(file_size(created), 0u);
-  EXPECT_EQ(path_extension(created), L".ico");
-  EXPECT_EQ(path_stem(created).size(), 8u);
-  EXPECT_EQ(path_parent(created).text(), wpath_t(platform::from_utf8(dir_)).text());
-
-  // Plant a link and a file under the next two names the engine will draw: the
-  // temporary file must get a third name and leave both alone.
-  std::mt19937 engine;
-  ASSERT_TRUE(find_engine(path_stem(created), engine));
-  const std::wstring alphabet = default_file_name_alphabet();
-  std::string next[3];
-  for (auto& name : next)
-    for (int i = 0; i < 8; ++i)
-      name += static_cast<char>(
-          alphabet[std::min<std::size_t>(static_cast<std::size_t>(engine() / 4294967296.0 * 36), 35)]);
-  write("victim", "keep");
-  ASSERT_EQ(symlink(posix("victim").c_str(), posix(next[0] + ".ico").c_str()), 0);
-  write(next[1] + ".ico", "planted");
-
-  const wpath_t third = create_temp_file(wpath_t(platform::from_utf8(dir_)), L".ico");
-  EXPECT_EQ(path_stem(third), platform::from_utf8(next[2]));
-  EXPECT_EQ(read("victim"), "keep");
-  EXPECT_EQ(read(next[1] + ".ico"), "planted");
-  EXPECT_EQ(file_size(third), 0u);
+  const created_file second = create_temp_file(wpath_t(platform::from_utf8(dir_)), L".ico");
+  EXPECT_NE(second.path.text(), first.path.text());
 }
 
 TEST_F(FileTest, CreateTempFileFailsInMissingDirectory) {

@@ -4,6 +4,7 @@
 
 #include "imaging/codecs/byte_reader.h"
 #include "imaging/codecs/codec.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
@@ -17,11 +18,10 @@ constexpr std::uint32_t v5_header_size = 124;
 
 
 GUID nearest(const GUID& requested) {
-  if (requested == GUID_WICPixelFormat32bppBGRA || requested == GUID_WICPixelFormat32bppRGBA ||
-      requested == GUID_WICPixelFormat32bppPBGRA || requested == GUID_WICPixelFormat32bppPRGBA) {
-    return GUID_WICPixelFormat32bppBGRA;
-  }
-  return GUID_WICPixelFormat24bppBGR;
+  // 32-bit formats with alpha keep it; the rest is written as 24-bit colour.
+  const pixel_format_info* info = find_pixel_format(requested);
+  const bool bytes_with_alpha = info && info->layout == pixel_layout::bytes && info->alpha != alpha_kind::none;
+  return bytes_with_alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
 }
 
 HRESULT encode(const pixel_view& frame, const encode_options& options, byte_vector& out) {

@@ -74,4 +74,16 @@ constexpr std::uint64_t max_frame_bytes = TAVRENSO_FUZZ_MAX_FRAME_BYTES;
 constexpr std::uint64_t max_frame_bytes = 1ull << 31;        // decoded bytes per frame
 #endif
 
+// The size check every decoder makes on a frame's header before allocating
+// anything for it: sides 1..max_dimension and at most max_frame_bytes at
+// `bits_per_pixel` (else WINCODEC_ERR_BADHEADER), at most max_image_pixels
+// (else WINCODEC_ERR_IMAGESIZEOUTOFRANGE).
+inline HRESULT check_frame_size(std::uint32_t width, std::uint32_t height, std::uint32_t bits_per_pixel) {
+  if (width == 0 || height == 0 || width > max_dimension || height > max_dimension)
+    return WINCODEC_ERR_BADHEADER;
+  if (std::uint64_t{width} * height > max_image_pixels) return WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+  const std::uint64_t stride = (std::uint64_t{width} * bits_per_pixel + 7) / 8;
+  return stride * height > max_frame_bytes ? WINCODEC_ERR_BADHEADER : S_OK;
+}
+
 }  // namespace platform::imaging

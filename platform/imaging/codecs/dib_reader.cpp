@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/frame_memory.h"
 #include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging::codec_detail {
@@ -142,28 +143,6 @@ std::uint64_t dib_row_bytes(std::uint32_t width, std::uint32_t bit_count) {
   return (static_cast<std::uint64_t>(width) * bit_count + 31) / 32 * 4;
 }
 
-HRESULT allocate_frame(pixel_buffer& out, std::uint32_t width, std::uint32_t height,
-                       const GUID& format) {
-  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * format_bits(format) + 7) / 8;
-  if (width == 0 || height == 0 || width > max_dimension || height > max_dimension ||
-      stride * height > max_frame_bytes) {
-    return WINCODEC_ERR_BADHEADER;
-  }
-  try {
-    out.pixels.assign(static_cast<std::size_t>(stride * height), 0);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (const std::length_error&) {
-    return E_OUTOFMEMORY;
-  }
-  out.width = width;
-  out.height = height;
-  out.format = format;
-  out.stride = static_cast<std::size_t>(stride);
-  out.palette.clear();
-  return S_OK;
-}
-
 HRESULT parse_dib_header(const byte_reader& dib, dib_info& info) {
   info = dib_info{};
   std::uint32_t size = 0;
@@ -257,13 +236,7 @@ HRESULT parse_dib_header(const byte_reader& dib, dib_info& info) {
     info.table_entries = clr_used;
   }
 
-  const std::uint64_t out_stride =
-      (static_cast<std::uint64_t>(info.width) * format_bits(dib_pixel_format(info)) + 7) / 8;
-  if (info.width == 0 || info.height == 0 || info.width > max_dimension ||
-      info.height > max_dimension || out_stride * info.height > max_frame_bytes) {
-    return WINCODEC_ERR_BADHEADER;
-  }
-  return S_OK;
+  return check_frame_size(info.width, info.height, format_bits(dib_pixel_format(info)));
 }
 
 GUID dib_pixel_format(const dib_info& info) {
@@ -350,43 +323,6 @@ HRESULT decode_dib_bits(const byte_reader& bits, const dib_info& info,
       dst[1] = g.get(px, 0);
       dst[2] = r.get(px, 0);
       dst[3] = a.get(px, 0xFF);
-    }
-  }
-  out = std::move(frame);
-  return S_OK;
-}
-
-HRESULT expand_dib_to_bgra(const pixel_buffer& in, pixel_buffer& out) {
-  pixel_buffer frame;
-  HRESULT hr = allocate_frame(frame, in.width, in.height, GUID_WICPixelFormat32bppBGRA);
-  if (FAILED(hr)) return hr;
-  frame.dpi_x = in.dpi_x;
-  frame.dpi_y = in.dpi_y;
-  const std::uint32_t bits = format_bits(in.format);
-  const bool is565 = in.format == GUID_WICPixelFormat16bppBGR565;
-  for (std::uint32_t y = 0; y < in.height; ++y) {
-    const std::uint8_t* src = in.pixels.data() + static_cast<std::size_t>(y) * in.stride;
-    std::uint8_t* dst = frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride;
-    for (std::uint32_t x = 0; x < in.width; ++x, dst += 4) {
-      std::uint32_t bgra = 0;
-      if (bits <= 8) {
-        const std::uint32_t bit = x * bits;
-        const std::uint32_t index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-        bgra = index < in.palette.size() ? in.palette[index] : 0xFF000000u;
-      } else if (bits == 16) {
-        const std::uint32_t px = load_le16(src + 2 * x);
-        const std::uint32_t r5 = is565 ? (px >> 11) & 31 : (px >> 10) & 31;
-        const std::uint32_t g = is565 ? (px >> 5) & 63 : (px >> 5) & 31;
-        const std::uint32_t b5 = px & 31;
-        const std::uint32_t g8 = is565 ? (g << 2) | (g >> 4) : (g << 3) | (g >> 2);
-        bgra = 0xFF000000u | (((r5 << 3) | (r5 >> 2)) << 16) | (g8 << 8) | ((b5 << 3) | (b5 >> 2));
-      } else if (bits == 24) {
-        bgra = 0xFF000000u | (src[3 * x + 2] << 16) | (src[3 * x + 1] << 8) | src[3 * x];
-      } else {
-        bgra = load_le32(src + 4 * x);
-        if (in.format == GUID_WICPixelFormat32bppBGR) bgra |= 0xFF000000u;
-      }
-      store_le32(dst, bgra);
     }
   }
   out = std::move(frame);

@@ -57,11 +57,4 @@ HRESULT read_dib_palette(const byte_reader& table, const dib_info& info,
 HRESULT decode_dib_bits(const byte_reader& bits, const dib_info& info,
                         std::vector<WICColor> palette, pixel_buffer& out);
 
-// Expands a frame decode_dib_bits produced to 32bppBGRA.
-HRESULT expand_dib_to_bgra(const pixel_buffer& in, pixel_buffer& out);
-
-// Allocation with the failure as a result code.
-HRESULT allocate_frame(pixel_buffer& out, std::uint32_t width, std::uint32_t height,
-                       const GUID& format);
-
 }  // namespace platform::imaging::codec_detail

@@ -9,6 +9,8 @@
 #include <gif_lib.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/frame_index.h"
+#include "imaging/codecs/frame_memory.h"
 
 namespace platform::imaging {
 namespace {
@@ -64,27 +66,24 @@ struct frame_entry {
   int transparent;     // palette index, -1 for none
 };
 
-// Fills the vector up to `bytes`, reserving no more than `total`, so a frame
-// that claims far more pixels than its data holds fails early.
-void grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total) {
-  if (bytes > v.capacity()) v.reserve(std::min(total, std::max(bytes, v.capacity() * 2)));
-  v.resize(bytes);
-}
+struct gif_index {
+  std::size_t head_size;  // header and global colour table
+  std::vector<frame_entry> frames;
+};
 
 class gif_image final : public image_decoder {
  public:
-  gif_image(std::shared_ptr<const byte_vector> data, std::size_t head_size,
-            std::vector<frame_entry> frames)
-      : data_(std::move(data)), head_size_(head_size), frames_(std::move(frames)) {}
+  gif_image(std::shared_ptr<const byte_vector> data, std::shared_ptr<const gif_index> index)
+      : data_(std::move(data)), index_(std::move(index)) {}
 
   const GUID& container_format() const override { return GUID_ContainerFormatGif; }
-  std::uint32_t frame_count() const override { return static_cast<std::uint32_t>(frames_.size()); }
+  std::uint32_t frame_count() const override { return static_cast<std::uint32_t>(index_->frames.size()); }
 
   HRESULT decode_frame(std::uint32_t index, pixel_buffer& out) override {
-    if (index >= frames_.size()) return WINCODEC_ERR_FRAMEMISSING;
+    if (index >= index_->frames.size()) return WINCODEC_ERR_FRAMEMISSING;
     try {
       pixel_buffer frame;
-      const HRESULT hr = decode(frames_[index], frame);
+      const HRESULT hr = decode(index_->frames[index], frame);
       if (SUCCEEDED(hr)) out = std::move(frame);
       return hr;
     } catch (const std::bad_alloc&) {
@@ -95,7 +94,7 @@ class gif_image final : public image_decoder {
  private:
   HRESULT decode(const frame_entry& entry, pixel_buffer& out) const {
     const byte_vector& bytes = *data_;
-    gif_source src{bytes.data(), head_size_, bytes.data() + entry.offset, bytes.size() - entry.offset,
+    gif_source src{bytes.data(), index_->head_size, bytes.data() + entry.offset, bytes.size() - entry.offset,
                    0};
     int error = 0;
     gif_ptr gif(DGifOpen(&src, read_bytes, &error));
@@ -109,8 +108,8 @@ class gif_image final : public image_decoder {
     if (desc.Width <= 0 || desc.Height <= 0) return WINCODEC_ERR_BADIMAGE;
     const auto width = static_cast<std::uint32_t>(desc.Width);
     const auto height = static_cast<std::uint32_t>(desc.Height);
+    if (const HRESULT hr = check_frame_size(width, height, 8); FAILED(hr)) return hr;
     const std::uint64_t total = std::uint64_t{width} * height;
-    if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || map->ColorCount <= 0 || !map->Colors) return WINCODEC_ERR_BADIMAGE;
 
@@ -127,7 +126,8 @@ class gif_image final : public image_decoder {
         for (std::uint32_t y = start[pass]; y < height; y += step[pass]) order.push_back(y);
     }
     for (std::uint32_t k = 0; k < height; ++k) {
-      grow_to(out.pixels, (std::size_t{k} + 1) * width, static_cast<std::size_t>(total));
+      if (!codec_detail::grow_to(out.pixels, (std::size_t{k} + 1) * width, static_cast<std::size_t>(total)))
+        return E_OUTOFMEMORY;
       if (DGifGetLine(gif.get(), out.pixels.data() + std::size_t{k} * width, static_cast<int>(width)) ==
           GIF_ERROR)
         return WINCODEC_ERR_BADIMAGE;
@@ -167,9 +167,10 @@ class gif_image final : public image_decoder {
   }
 
   std::shared_ptr<const byte_vector> data_;
-  std::size_t head_size_;
-  std::vector<frame_entry> frames_;
+  std::shared_ptr<const gif_index> index_;
 };
+
+codec_detail::frame_index_cache<gif_index> last_index;
 
 // Walks the records once, noting where each image starts and which
 // transparent index applies to it; pixel data is skipped, not decoded. A file
@@ -219,14 +220,18 @@ bool sniff(const std::uint8_t* data, std::size_t size) {
 HRESULT open(std::shared_ptr<const byte_vector> data, std::unique_ptr<image_decoder>& out) {
   if (!data) return E_INVALIDARG;
   try {
-    // No head: the source is the file itself, positions are file offsets.
-    gif_source src{data->data(), 0, data->data(), data->size(), 0};
-    int error = 0;
-    gif_ptr gif(DGifOpen(&src, read_bytes, &error));
-    if (!gif) return open_code(error);
-    const std::size_t head_size = src.pos;
-    std::vector<frame_entry> frames = scan_frames(gif.get(), src);
-    out = std::make_unique<gif_image>(std::move(data), head_size, std::move(frames));
+    std::shared_ptr<const gif_index> index = last_index.find(*data);
+    if (!index) {
+      // No head: the source is the file itself, positions are file offsets.
+      gif_source src{data->data(), 0, data->data(), data->size(), 0};
+      int error = 0;
+      gif_ptr gif(DGifOpen(&src, read_bytes, &error));
+      if (!gif) return open_code(error);
+      const std::size_t head_size = src.pos;
+      index = std::make_shared<const gif_index>(gif_index{head_size, scan_frames(gif.get(), src)});
+      if (index->frames.size() > 1) last_index.keep(data, index);
+    }
+    out = std::make_unique<gif_image>(std::move(data), std::move(index));
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -6,6 +6,7 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/dib_reader.h"
+#include "imaging/codecs/frame_memory.h"
 #include "imaging/codecs/png_glue.h"
 
 namespace platform::imaging {
@@ -16,6 +17,40 @@ using codec_detail::dib_info;
 
 constexpr std::uint64_t header_size = 6;
 constexpr std::uint64_t entry_size = 16;
+
+struct byte_range {
+  std::uint64_t begin;
+  std::uint64_t end;
+};
+
+// Where entry `index` of a `count`-entry directory lies in the file: it must
+// start inside the file and after the directory (else false); a size running
+// past the end, or 0, reaches to the end of the file.
+bool entry_range(const byte_reader& file, std::uint32_t index, std::uint32_t count, byte_range& range) {
+  const std::uint64_t at = header_size + entry_size * index;
+  std::uint32_t bytes = 0, offset = 0;
+  if (!file.u32(at + 8, bytes) || !file.u32(at + 12, offset)) return false;
+  if (offset < header_size + entry_size * count || offset >= file.size()) return false;
+  const std::uint64_t rest = file.size() - offset;
+  range = {offset, offset + std::min<std::uint64_t>(bytes ? bytes : rest, rest)};
+  return true;
+}
+
+// Entries sharing bytes make a small file cost its largest image once per
+// entry; no writer stores an icon that way.
+bool entries_overlap(const byte_reader& file, std::uint32_t count) {
+  std::vector<byte_range> ranges;
+  ranges.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    byte_range range{};
+    if (entry_range(file, i, count, range)) ranges.push_back(range);
+  }
+  std::sort(ranges.begin(), ranges.end(),
+            [](const byte_range& a, const byte_range& b) { return a.begin < b.begin; });
+  for (std::size_t i = 1; i < ranges.size(); ++i)
+    if (ranges[i].begin < ranges[i - 1].end) return true;
+  return false;
+}
 
 HRESULT decode_dib_entry(const byte_reader& entry, pixel_buffer& out) {
   dib_info info;
@@ -43,7 +78,7 @@ HRESULT decode_dib_entry(const byte_reader& entry, pixel_buffer& out) {
   hr = codec_detail::decode_dib_bits(entry.from(bits_at), info, std::move(palette), frame);
   if (FAILED(hr)) return hr;
   pixel_buffer bgra;
-  hr = codec_detail::expand_dib_to_bgra(frame, bgra);
+  hr = codec_detail::expand_to_bgra(frame, bgra);
   if (FAILED(hr)) return hr;
   frame = pixel_buffer{};
 
@@ -93,15 +128,10 @@ class ico_image_decoder final : public image_decoder {
     if (index >= count_) return WINCODEC_ERR_FRAMEMISSING;
     try {
       const byte_reader file(data_->data(), data_->size());
-      const std::uint64_t at = header_size + entry_size * index;
-      std::uint32_t bytes = 0, offset = 0;
-      if (!file.u32(at + 8, bytes) || !file.u32(at + 12, offset)) return WINCODEC_ERR_BADHEADER;
-      // An entry must start inside the file and after the directory; a size
-      // running past the end is cut to the file, so short data shows as BADIMAGE.
-      if (offset < header_size + entry_size * count_ || offset >= file.size())
-        return WINCODEC_ERR_BADHEADER;
-      const byte_reader rest = file.from(offset);
-      const byte_reader entry = rest.sub(0, std::min<std::uint64_t>(bytes ? bytes : rest.size(), rest.size()));
+      // A size cut to the file makes short data show as BADIMAGE.
+      byte_range range{};
+      if (!entry_range(file, index, count_, range)) return WINCODEC_ERR_BADHEADER;
+      const byte_reader entry = file.sub(range.begin, range.end - range.begin);
       if (codec_detail::is_png_signature(entry.data(), entry.size())) {
         return codec_detail::decode_png(entry.data(), entry.size(), codec_detail::png_target::bgra,
                                         out);
@@ -133,6 +163,7 @@ HRESULT open(std::shared_ptr<const byte_vector> data, std::unique_ptr<image_deco
   if (!valid_header(file) || !file.u16(4, count) || !file.has(header_size, entry_size * count))
     return WINCODEC_ERR_BADHEADER;
   try {
+    if (entries_overlap(file, count)) return WINCODEC_ERR_BADHEADER;
     out = std::make_unique<ico_image_decoder>(std::move(data), count);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

@@ -16,6 +16,7 @@
 #include <jerror.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/frame_memory.h"
 #include "imaging/codecs/jpeg_glue.h"
 
 namespace platform::imaging {
@@ -75,27 +76,11 @@ void on_progress(j_common_ptr cinfo) {
   if (d->input_scan_number > max_scans) leave_jpeg(cinfo, WINCODEC_ERR_BADIMAGE);
 }
 
-// Grows the pixel vector to `bytes`, never past `total`, doubling the
-// reservation so that a file which claims a huge size but holds little data
-// fails before much is allocated.
-bool grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total) noexcept {
-  try {
-    if (bytes > v.capacity()) v.reserve(std::min(total, std::max(bytes, v.capacity() * 2)));
-    v.resize(bytes);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-}
-
 // Everything between setjmp and the library calls; POD locals only.
 HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header_only,
                     pixel_buffer& out) {
   jpeg_read_header(&cinfo, TRUE);
   err.header_read = true;
-  if (cinfo.image_width == 0 || cinfo.image_height == 0) return WINCODEC_ERR_BADHEADER;
-  if (cinfo.image_width > max_dimension || cinfo.image_height > max_dimension)
-    return WINCODEC_ERR_BADHEADER;
 
   GUID format;
   int components;
@@ -117,9 +102,10 @@ HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header
       components = 3;
       break;
   }
+  if (const HRESULT hr = check_frame_size(cinfo.image_width, cinfo.image_height, 8 * components); FAILED(hr))
+    return hr;
   const std::size_t stride = std::size_t{cinfo.image_width} * components;
   const std::uint64_t total = std::uint64_t{stride} * cinfo.image_height;
-  if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
   if (header_only) return S_OK;
 
   // Bounds libjpeg's own buffers (the coefficients of a progressive file).
@@ -131,7 +117,7 @@ HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header
 
   while (cinfo.output_scanline < cinfo.output_height) {
     const std::size_t row = cinfo.output_scanline;
-    if (!grow_to(out.pixels, (row + 1) * stride, static_cast<std::size_t>(total)))
+    if (!codec_detail::grow_to(out.pixels, (row + 1) * stride, static_cast<std::size_t>(total)))
       return E_OUTOFMEMORY;
     JSAMPROW line = out.pixels.data() + row * stride;
     if (jpeg_read_scanlines(&cinfo, &line, 1) != 1) return WINCODEC_ERR_BADIMAGE;

@@ -17,6 +17,7 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/jpeg_glue.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
@@ -68,9 +69,8 @@ void term_destination(j_compress_ptr cinfo) {
 }
 
 bool is_gray(const GUID& f) {
-  return f == GUID_WICPixelFormatBlackWhite || f == GUID_WICPixelFormat2bppGray ||
-         f == GUID_WICPixelFormat4bppGray || f == GUID_WICPixelFormat8bppGray ||
-         f == GUID_WICPixelFormat16bppGray;
+  const pixel_format_info* info = find_pixel_format(f);
+  return info && info->layout == pixel_layout::gray;
 }
 
 GUID nearest(const GUID& requested) {

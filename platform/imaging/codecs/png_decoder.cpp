@@ -4,14 +4,15 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cctype>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/png_fast_path.h"
 #include "imaging/codecs/png_glue.h"
 #include "imaging/pixels/pixel_formats.h"
 
@@ -36,21 +37,17 @@ void read_bytes(png_structp png, png_bytep out, std::size_t count) {
   src->pos += count;
 }
 
-bool mentions_memory(const char* message) {
-  static const char word[] = "memory";
-  for (const char* p = message; p && *p; ++p) {
-    std::size_t i = 0;
-    while (word[i] && p[i] && std::tolower(static_cast<unsigned char>(p[i])) == word[i]) ++i;
-    if (!word[i]) return true;
-  }
-  return false;
+void on_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// libpng's allocations, so a failed one is known as such, not guessed from
+// the error's text.
+png_voidp allocate(png_structp png, png_alloc_size_t size) {
+  void* p = std::malloc(size);
+  if (!p) static_cast<error_state*>(png_get_mem_ptr(png))->out_of_memory = true;
+  return p;
 }
 
-void on_error(png_structp png, png_const_charp message) {
-  auto* errors = static_cast<error_state*>(png_get_error_ptr(png));
-  if (errors && mentions_memory(message)) errors->out_of_memory = true;
-  png_longjmp(png, 1);
-}
+void release(png_structp, png_voidp p) { std::free(p); }
 
 void on_warning(png_structp, png_const_charp) {}
 
@@ -71,7 +68,14 @@ struct header {
   int bit_depth = 0;
   int color_type = 0;
   bool trns = false;
+  bool interlaced = false;
   std::size_t rowbytes = 0;
+  // As read, before the transforms rewrite the info: the fast path's input.
+  png_colorp palette = nullptr;
+  int palette_count = 0;
+  png_bytep trans_alpha = nullptr;
+  int trans_count = 0;
+  png_color_16 trans_color{};
 };
 
 // Reads the header and sets the transforms for `target`; false when libpng failed.
@@ -82,6 +86,11 @@ bool read_header(png_structp png, png_infop info, png_target target, header* out
   png_get_IHDR(png, info, &out->width, &out->height, &out->bit_depth, &out->color_type, nullptr,
                nullptr, nullptr);
   out->trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  out->interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  png_get_PLTE(png, info, &out->palette, &out->palette_count);
+  png_color_16p key = nullptr;
+  if (out->trns) png_get_tRNS(png, info, &out->trans_alpha, &out->trans_count, &key);
+  if (key) out->trans_color = *key;
   const int ct = out->color_type;
   if (target == png_target::bgra) {
     png_set_expand(png);
@@ -140,6 +149,35 @@ bool data_can_hold(const std::uint8_t* data, std::size_t size, const header& h) 
   return raw <= idat_bytes(data, size) * 1032 + 1032;
 }
 
+static_assert(sizeof(png_color) == 3, "the fast path reads palette entries as byte triples");
+
+png_fast_image fast_image_of(const std::uint8_t* data, std::size_t size, std::size_t idat, const header& h,
+                             png_target target) {
+  png_fast_image im;
+  im.data = data;
+  im.size = size;
+  im.idat = idat;
+  im.width = h.width;
+  im.height = h.height;
+  im.bit_depth = h.bit_depth;
+  im.color_type = h.color_type;
+  im.interlaced = h.interlaced;
+  im.to_bgra = target == png_target::bgra;
+  im.palette_rgb = reinterpret_cast<const std::uint8_t*>(h.palette);
+  im.palette_count = h.palette ? h.palette_count : 0;
+  if (h.color_type == PNG_COLOR_TYPE_PALETTE) {
+    im.palette_alpha = h.trans_alpha;
+    im.alpha_count = h.trans_alpha ? h.trans_count : 0;
+  } else if (h.trns && (h.color_type == PNG_COLOR_TYPE_GRAY || h.color_type == PNG_COLOR_TYPE_RGB)) {
+    im.keyed = true;
+    im.key_gray = h.trans_color.gray;
+    im.key_red = h.trans_color.red;
+    im.key_green = h.trans_color.green;
+    im.key_blue = h.trans_color.blue;
+  }
+  return im;
+}
+
 GUID native_format(const header& h) {
   const bool wide = h.bit_depth == 16;
   switch (h.color_type) {
@@ -170,12 +208,14 @@ GUID native_format(const header& h) {
   return wide ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat32bppBGRA;
 }
 
-HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pixel_buffer& out) {
+HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pixel_buffer& out,
+               png_route route) {
   if (!is_png_signature(data, size)) return WINCODEC_ERR_BADHEADER;
   source src{data, size, 0};
   error_state errors;
   read_state st;
-  st.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, on_error, on_warning);
+  st.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, on_error, on_warning, &errors, allocate,
+                                    release);
   if (!st.png) return E_OUTOFMEMORY;
   st.info = png_create_info_struct(st.png);
   if (!st.info) return E_OUTOFMEMORY;
@@ -187,19 +227,30 @@ HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pi
 
   const GUID format = target == png_target::bgra ? GUID_WICPixelFormat32bppBGRA : native_format(h);
   const std::uint32_t bits = find_pixel_format(format)->bits_per_pixel;
+  if (const HRESULT hr = check_frame_size(h.width, h.height, bits); FAILED(hr)) return hr;
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.width) * bits + 7) / 8;
-  if (stride * h.height > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
   if (target == png_target::header_only) return S_OK;
   if (stride != h.rowbytes) return WINCODEC_ERR_BADIMAGE;  // transforms gave an unexpected layout
   if (!data_can_hold(data, size, h)) return WINCODEC_ERR_BADIMAGE;
 
   pixel_buffer frame;
-  std::vector<png_bytep> rows;
-  allocate_pixels(frame.pixels, static_cast<std::size_t>(stride * h.height));
-  rows.resize(h.height);
-  for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = frame.pixels.data() + stride * y;
-  if (!read_rows(st.png, rows.data()))
-    return errors.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADIMAGE;
+  const std::size_t frame_bytes = static_cast<std::size_t>(stride * h.height);
+  // The common files skip libpng's rows; libpng reads what the fast path
+  // leaves (libpng's reading stopped at the first IDAT chunk's header).
+  const png_fast_image fast = fast_image_of(data, size, src.pos - 8, h, target);
+  const std::size_t fast_room = route == png_route::libpng_only ? 0 : png_fast_room(fast, frame_bytes);
+  if (fast_room == 0 && route == png_route::fast_only) return S_FALSE;
+  allocate_pixels(frame.pixels, std::max(frame_bytes, fast_room));
+  if (fast_room == 0 || !png_fast_decode(fast, frame.pixels.data(), fast_room, static_cast<std::size_t>(stride))) {
+    if (route == png_route::fast_only) return S_FALSE;
+    // libpng keeps the bits past a packed row's last pixel as it finds them.
+    if (fast_room != 0) std::memset(frame.pixels.data(), 0, frame_bytes);
+    std::vector<png_bytep> rows(h.height);
+    for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = frame.pixels.data() + stride * y;
+    if (!read_rows(st.png, rows.data()))
+      return errors.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADIMAGE;
+  }
+  frame.pixels.resize(frame_bytes);
 
   frame.width = h.width;
   frame.height = h.height;
@@ -238,9 +289,9 @@ bool is_png_signature(const std::uint8_t* data, std::size_t size) {
 }
 
 HRESULT decode_png(const std::uint8_t* data, std::size_t size, png_target target,
-                   pixel_buffer& out) {
+                   pixel_buffer& out, png_route route) {
   try {
-    return decode(data, size, target, out);
+    return decode(data, size, target, out, route);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (const std::length_error&) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/png_stream_writer.h"
 #include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
@@ -95,7 +96,7 @@ struct write_state {
 // Speed before the last bytes: deflate's fast matcher and one cheap row
 // filter instead of libpng's trial of all five on every row. About a third
 // of libpng's default time; files grow by some 10-20 %, flat artwork by up
-// to twice.
+// to twice. (Files with one filter go through libdeflate instead.)
 constexpr int compression_level = 2;
 constexpr int default_filter = PNG_FILTER_UP;
 // Fewer, larger IDAT chunks.
@@ -147,6 +148,18 @@ int filter_flags(std::uint8_t option, const layout& format) {
   }
 }
 
+// The filter type of a set holding one filter; -1 for several.
+int single_filter(int flags) {
+  switch (flags) {
+    case PNG_FILTER_NONE: return 0;
+    case PNG_FILTER_SUB: return 1;
+    case PNG_FILTER_UP: return 2;
+    case PNG_FILTER_AVG: return 3;
+    case PNG_FILTER_PAETH: return 4;
+    default: return -1;
+  }
+}
+
 HRESULT encode_frame(const pixel_view& frame, const encode_options& options, byte_vector& out) {
   const layout* format = find_layout(frame.format);
   if (!format) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
@@ -189,6 +202,32 @@ HRESULT encode_frame(const pixel_view& frame, const encode_options& options, byt
       params.alpha = alpha.data();
       params.alpha_count = static_cast<int>(alpha.size());
     }
+  }
+
+  // One filter on 8-bit or packed samples, not interlaced, not huge:
+  // written by libdeflate; libpng writes the rest.
+  const int filter = single_filter(params.filters);
+  if (!format->wide && !params.interlace && filter >= 0 &&
+      (row_used + 1) * frame.height <= codec_detail::png_stream_max_bytes) {
+    static_assert(sizeof(png_color) == 3, "palette entries go out as byte triples");
+    codec_detail::png_stream_image image;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.bit_depth = format->bit_depth;
+    image.color_type = format->color_type;
+    image.pixels = frame.pixels;
+    image.stride = frame.stride;
+    image.bgr = format->bgr;
+    image.filter = filter;
+    if (params.palette) {
+      image.palette_rgb = reinterpret_cast<const std::uint8_t*>(params.palette);
+      image.palette_count = static_cast<std::size_t>(params.palette_count);
+    }
+    if (params.alpha) {
+      image.palette_alpha = params.alpha;
+      image.alpha_count = static_cast<std::size_t>(params.alpha_count);
+    }
+    return codec_detail::write_png_stream(image, out);
   }
 
   std::vector<png_bytep> rows(frame.height);

@@ -17,20 +17,18 @@
 #include <tiffio.h>
 
 #include "imaging/codecs/codec.h"
+#include "imaging/codecs/frame_index.h"
+#include "imaging/codecs/frame_memory.h"
 #include "imaging/codecs/tiff_glue.h"
 #include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
 
+using codec_detail::grow_to;
 using codec_detail::open_tiff;
 using codec_detail::tiff_memory;
 using codec_detail::tiff_ptr;
-
-void grow_to(std::vector<std::uint8_t>& v, std::size_t bytes, std::size_t total) {
-  if (bytes > v.capacity()) v.reserve(std::min(total, std::max(bytes, v.capacity() * 2)));
-  v.resize(bytes);
-}
 
 // How stored samples turn into output pixels.
 struct plan {
@@ -48,6 +46,15 @@ plan pick_plan(const GUID& format, std::initializer_list<int> picks) {
   return p;
 }
 
+struct tiff_index {
+  std::uint32_t frames = 0;
+  // Where the directories that read cleanly start, in order; frames past
+  // them are found by walking the chain.
+  std::vector<toff_t> offsets;
+};
+
+codec_detail::frame_index_cache<tiff_index> last_index;
+
 class tiff_image final : public image_decoder {
  public:
   explicit tiff_image(std::shared_ptr<const byte_vector> data)
@@ -60,7 +67,20 @@ class tiff_image final : public image_decoder {
     // "m": no mapping, so libtiff never holds a pointer into the shared bytes.
     tif_ = open_tiff(file_, "rm", static_cast<tmsize_t>(max_frame_bytes));
     if (!tif_) return file_.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADHEADER;
-    frames_ = TIFFNumberOfDirectories(tif_.get());
+    index_ = last_index.find(*data_);
+    if (!index_) {
+      TIFF* tif = tif_.get();
+      auto index = std::make_shared<tiff_index>();
+      index->frames = TIFFNumberOfDirectories(tif);
+      if (index->frames > 1) {
+        do
+          index->offsets.push_back(TIFFCurrentDirOffset(tif));
+        while (index->offsets.size() < index->frames && TIFFReadDirectory(tif));
+        last_index.keep(data_, index);
+      }
+      index_ = std::move(index);
+    }
+    frames_ = index_->frames;
     if (frames_ == 0) return WINCODEC_ERR_BADHEADER;
     return S_OK;
   }
@@ -81,15 +101,47 @@ class tiff_image final : public image_decoder {
   }
 
  private:
+  HRESULT reopen(const std::uint8_t* head, std::size_t head_size) {
+    file_.head = head;
+    file_.head_size = head_size;
+    file_.pos = 0;
+    tif_ = open_tiff(file_, "rm", static_cast<tmsize_t>(max_frame_bytes));
+    if (!tif_) return file_.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADIMAGE;
+    return S_OK;
+  }
+
+  // Makes directory `index` current. One whose place is known is opened
+  // through a header that names it first: libtiff finding it by number
+  // would walk the whole chain before it on every new decoder.
+  HRESULT select(std::uint32_t index) {
+    const byte_vector& bytes = *data_;
+    if (index < index_->offsets.size() && bytes.size() >= 16) {
+      const bool big = bytes[2] == 43 || bytes[3] == 43;
+      const bool motorola = bytes[0] == 'M';
+      const std::size_t at = big ? 8 : 4, width = big ? 8 : 4;
+      std::copy(bytes.begin(), bytes.begin() + 16, head_);
+      const std::uint64_t offset = index_->offsets[index];
+      for (std::size_t i = 0; i < width; ++i)
+        head_[at + (motorola ? width - 1 - i : i)] = static_cast<std::uint8_t>(offset >> (8 * i));
+      return reopen(head_, at + width);
+    }
+    if (file_.head != nullptr) {
+      const HRESULT hr = reopen(nullptr, 0);
+      if (FAILED(hr)) return hr;
+    }
+    return TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(index)) ? S_OK : WINCODEC_ERR_BADIMAGE;
+  }
+
   HRESULT decode(std::uint32_t index, pixel_buffer& out) {
+    if (const HRESULT hr = select(index); FAILED(hr)) return hr;
     TIFF* tif = tif_.get();
-    if (!TIFFSetDirectory(tif, static_cast<tdir_t>(index))) return WINCODEC_ERR_BADIMAGE;
     std::uint32_t width = 0, height = 0;
     std::uint16_t photometric = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
         !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) || width == 0 || height == 0)
       return WINCODEC_ERR_BADIMAGE;
-    if (width > max_dimension || height > max_dimension) return WINCODEC_ERR_BADHEADER;
+    // Sides and pixel count now; the bytes once the plan knows its pixel size.
+    if (const HRESULT hr = check_frame_size(width, height, 1); FAILED(hr)) return hr;
     read_resolution(out);
 
     palette_.clear();
@@ -248,9 +300,9 @@ class tiff_image final : public image_decoder {
     const std::uint32_t plane_samples = separate ? 1 : spp;
     const std::uint64_t plane_row = (std::uint64_t{width} * plane_samples * bps + 7) / 8;
     const std::uint64_t row_bytes = (std::uint64_t{width} * spp * bps + 7) / 8;  // interleaved
+    if (const HRESULT hr = check_frame_size(width, height, p.out_bits); FAILED(hr)) return hr;
     const std::uint64_t stride = (std::uint64_t{width} * p.out_bits + 7) / 8;
     const std::uint64_t total = stride * height;
-    if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
 
     std::uint32_t band_rows = 1, tile_width = 0;
     if (tiled) {
@@ -310,7 +362,8 @@ class tiff_image final : public image_decoder {
         interleave(plane_bands, rows, width, bps, interleaved);
         src = interleaved.data();
       }
-      grow_to(out.pixels, static_cast<std::size_t>(stride * (y0 + rows)), static_cast<std::size_t>(total));
+      if (!grow_to(out.pixels, static_cast<std::size_t>(stride * (y0 + rows)), static_cast<std::size_t>(total)))
+        return E_OUTOFMEMORY;
       for (std::uint32_t r = 0; r < rows; ++r)
         convert_row(p, src + r * row_bytes, width, spp, bps, row_bytes,
                     out.pixels.data() + (y0 + r) * stride);
@@ -378,9 +431,9 @@ class tiff_image final : public image_decoder {
     TIFF* tif = tif_.get();
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+    if (const HRESULT hr = check_frame_size(width, height, 32); FAILED(hr)) return hr;
     const std::size_t stride = std::size_t{width} * 4;
     const std::uint64_t total = std::uint64_t{stride} * height;
-    if (total > max_frame_bytes) return WINCODEC_ERR_BADHEADER;
     std::uint32_t band = 0;
     if (TIFFIsTiled(tif))
       TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
@@ -398,7 +451,10 @@ class tiff_image final : public image_decoder {
     try {
       for (std::uint32_t y0 = 0; y0 < height && SUCCEEDED(hr); y0 += band) {
         const std::uint32_t rows = std::min(band, height - y0);
-        grow_to(out.pixels, stride * (y0 + rows), static_cast<std::size_t>(total));
+        if (!grow_to(out.pixels, stride * (y0 + rows), static_cast<std::size_t>(total))) {
+          hr = E_OUTOFMEMORY;  // the reader is still ended below
+          break;
+        }
         img.row_offset = static_cast<int>(y0);
         // The raster is 0xAABBGGRR words: R, G, B, A bytes on this little-endian host.
         auto* raster = reinterpret_cast<std::uint32_t*>(out.pixels.data() + stride * y0);
@@ -418,6 +474,8 @@ class tiff_image final : public image_decoder {
   std::shared_ptr<const byte_vector> data_;
   tiff_memory file_;
   tiff_ptr tif_;
+  std::uint8_t head_[16] = {};
+  std::shared_ptr<const tiff_index> index_;
   std::uint32_t frames_ = 0;
   std::vector<WICColor> palette_;
 };

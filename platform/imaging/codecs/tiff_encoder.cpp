@@ -14,6 +14,7 @@
 
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/tiff_glue.h"
+#include "imaging/pixels/pixel_formats.h"
 
 namespace platform::imaging {
 namespace {
@@ -23,20 +24,12 @@ using codec_detail::tiff_memory;
 using codec_detail::tiff_ptr;
 
 GUID nearest(const GUID& f) {
-  if (f == GUID_WICPixelFormatBlackWhite || f == GUID_WICPixelFormat2bppGray ||
-      f == GUID_WICPixelFormat4bppGray || f == GUID_WICPixelFormat8bppGray ||
-      f == GUID_WICPixelFormat16bppGray)
-    return GUID_WICPixelFormat8bppGray;
-  if (f == GUID_WICPixelFormat32bppPBGRA || f == GUID_WICPixelFormat32bppPRGBA ||
-      f == GUID_WICPixelFormat64bppPRGBA)
-    return GUID_WICPixelFormat32bppPBGRA;
+  const pixel_format_info* info = find_pixel_format(f);
+  if (!info) return GUID_WICPixelFormat24bppBGR;
+  if (info->layout == pixel_layout::gray) return GUID_WICPixelFormat8bppGray;
+  if (info->alpha == alpha_kind::premultiplied) return GUID_WICPixelFormat32bppPBGRA;
   // Formats that carry alpha, palettes included (their entries may).
-  if (f == GUID_WICPixelFormat32bppBGRA || f == GUID_WICPixelFormat32bppRGBA ||
-      f == GUID_WICPixelFormat64bppRGBA || f == GUID_WICPixelFormat64bppBGRA ||
-      f == GUID_WICPixelFormat16bppBGRA5551 || f == GUID_WICPixelFormat64bppBGRAFixedPoint ||
-      f == GUID_WICPixelFormat1bppIndexed || f == GUID_WICPixelFormat2bppIndexed ||
-      f == GUID_WICPixelFormat4bppIndexed || f == GUID_WICPixelFormat8bppIndexed)
-    return GUID_WICPixelFormat32bppBGRA;
+  if (info->alpha == alpha_kind::straight || info->indexed()) return GUID_WICPixelFormat32bppBGRA;
   return GUID_WICPixelFormat24bppBGR;
 }
 

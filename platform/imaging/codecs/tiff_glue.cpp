@@ -17,6 +17,10 @@ tmsize_t read_proc(thandle_t h, void* buf, tmsize_t n) {
   if (n <= 0 || f->pos >= size) return 0;
   const std::uint64_t take = std::min<std::uint64_t>(static_cast<std::uint64_t>(n), size - f->pos);
   std::memcpy(buf, bytes_of(*f) + f->pos, static_cast<std::size_t>(take));
+  if (f->pos < f->head_size) {
+    const std::uint64_t over = std::min<std::uint64_t>(take, f->head_size - f->pos);
+    std::memcpy(buf, f->head + f->pos, static_cast<std::size_t>(over));
+  }
   f->pos += take;
   return static_cast<tmsize_t>(take);
 }

@@ -19,6 +19,10 @@ struct tiff_memory {
   std::uint64_t pos = 0;
   int errors = 0;  // libtiff errors since the counter was last cleared
   bool out_of_memory = false;
+  // Read in place of the file's first head_size bytes (a header naming
+  // another directory first).
+  const std::uint8_t* head = nullptr;
+  std::size_t head_size = 0;
 };
 
 struct tiff_closer {

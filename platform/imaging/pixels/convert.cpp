@@ -16,65 +16,8 @@ namespace platform::imaging {
 
 namespace {
 
-enum class kind {
-  indexed,    // 1/2/4/8-bit palette indexes, MSB first
-  gray,       // 1/2/4/8/16-bit grey, MSB first below 8 bits
-  bgr555,     // little-endian 16-bit words
-  bgr565,
-  bgra5551,
-  bytes,      // 8-bit samples, channel positions in the layout
-  words,      // 16-bit little-endian samples, channel positions in the layout
-  fixed,      // B, G, R, A as signed s2.13, linear light
-  cmyk8,
-  cmyk16,
-};
-
-struct layout {
-  const GUID* guid;
-  kind k;
-  std::uint32_t bits;     // bits per pixel
-  std::uint32_t samples;  // samples per pixel (bytes and words)
-  int r, g, b, a;         // sample positions; a < 0 = no alpha
-  bool premultiplied;
-};
-
-const layout k_layouts[] = {
-    {&GUID_WICPixelFormat1bppIndexed, kind::indexed, 1, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat2bppIndexed, kind::indexed, 2, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat4bppIndexed, kind::indexed, 4, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat8bppIndexed, kind::indexed, 8, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormatBlackWhite, kind::gray, 1, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat2bppGray, kind::gray, 2, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat4bppGray, kind::gray, 4, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat8bppGray, kind::gray, 8, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat16bppGray, kind::gray, 16, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat16bppBGR555, kind::bgr555, 16, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat16bppBGR565, kind::bgr565, 16, 1, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat16bppBGRA5551, kind::bgra5551, 16, 1, 0, 0, 0, 0, false},
-    {&GUID_WICPixelFormat24bppBGR, kind::bytes, 24, 3, 2, 1, 0, -1, false},
-    {&GUID_WICPixelFormat24bppRGB, kind::bytes, 24, 3, 0, 1, 2, -1, false},
-    {&GUID_WICPixelFormat32bppBGR, kind::bytes, 32, 4, 2, 1, 0, -1, false},
-    {&GUID_WICPixelFormat32bppBGRA, kind::bytes, 32, 4, 2, 1, 0, 3, false},
-    {&GUID_WICPixelFormat32bppPBGRA, kind::bytes, 32, 4, 2, 1, 0, 3, true},
-    {&GUID_WICPixelFormat32bppRGB, kind::bytes, 32, 4, 0, 1, 2, -1, false},
-    {&GUID_WICPixelFormat32bppRGBA, kind::bytes, 32, 4, 0, 1, 2, 3, false},
-    {&GUID_WICPixelFormat32bppPRGBA, kind::bytes, 32, 4, 0, 1, 2, 3, true},
-    {&GUID_WICPixelFormat48bppRGB, kind::words, 48, 3, 0, 1, 2, -1, false},
-    {&GUID_WICPixelFormat48bppBGR, kind::words, 48, 3, 2, 1, 0, -1, false},
-    {&GUID_WICPixelFormat64bppRGBA, kind::words, 64, 4, 0, 1, 2, 3, false},
-    {&GUID_WICPixelFormat64bppBGRA, kind::words, 64, 4, 2, 1, 0, 3, false},
-    {&GUID_WICPixelFormat64bppPRGBA, kind::words, 64, 4, 0, 1, 2, 3, true},
-    {&GUID_WICPixelFormat64bppBGRAFixedPoint, kind::fixed, 64, 4, 2, 1, 0, 3, false},
-    {&GUID_WICPixelFormat32bppCMYK, kind::cmyk8, 32, 4, 0, 0, 0, -1, false},
-    {&GUID_WICPixelFormat64bppCMYK, kind::cmyk16, 64, 4, 0, 0, 0, -1, false},
-};
-
-const layout* find_layout(const GUID& format) {
-  for (const layout& l : k_layouts) {
-    if (*l.guid == format) return &l;
-  }
-  return nullptr;
-}
+using kind = pixel_layout;
+using layout = pixel_format_info;
 
 // s2.13 fixed point: 1.0 is 8192.
 constexpr int k_fixed_one = 8192;
@@ -159,10 +102,10 @@ inline std::uint32_t luma(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
 // Source pixels [x0, x0 + n) of one row to straight RGBA16.
 void unpack(const layout& f, const std::uint8_t* row, std::uint64_t x0, std::uint32_t n,
             const WICColor* palette, std::uint32_t palette_size, std::uint16_t* out) {
-  switch (f.k) {
+  switch (f.layout) {
     case kind::indexed:
       for (std::uint32_t i = 0; i < n; ++i, out += 4) {
-        const std::uint32_t idx = f.bits == 8 ? row[x0 + i] : read_bits(row, x0 + i, f.bits);
+        const std::uint32_t idx = f.bits_per_pixel == 8 ? row[x0 + i] : read_bits(row, x0 + i, f.bits_per_pixel);
         // An index past the palette reads as opaque black.
         const WICColor c = idx < palette_size ? palette[idx] : 0xFF000000u;
         out[0] = widen((c >> 16) & 0xFF);
@@ -174,13 +117,13 @@ void unpack(const layout& f, const std::uint8_t* row, std::uint64_t x0, std::uin
     case kind::gray:
       for (std::uint32_t i = 0; i < n; ++i, out += 4) {
         std::uint16_t v;
-        if (f.bits == 16) {
+        if (f.bits_per_pixel == 16) {
           v = rd16(row + (x0 + i) * 2);
-        } else if (f.bits == 8) {
+        } else if (f.bits_per_pixel == 8) {
           v = widen(row[x0 + i]);
         } else {
-          const std::uint32_t max = (1u << f.bits) - 1;
-          v = widen(read_bits(row, x0 + i, f.bits) * 255u / max);
+          const std::uint32_t max = (1u << f.bits_per_pixel) - 1;
+          v = widen(read_bits(row, x0 + i, f.bits_per_pixel) * 255u / max);
         }
         out[0] = out[1] = out[2] = v;
         out[3] = 0xFFFF;
@@ -192,14 +135,14 @@ void unpack(const layout& f, const std::uint8_t* row, std::uint64_t x0, std::uin
       for (std::uint32_t i = 0; i < n; ++i, out += 4) {
         const std::uint32_t w = rd16(row + (x0 + i) * 2);
         out[2] = widen(expand5(w & 0x1F));
-        if (f.k == kind::bgr565) {
+        if (f.layout == kind::bgr565) {
           out[1] = widen(expand6((w >> 5) & 0x3F));
           out[0] = widen(expand5(w >> 11));
         } else {
           out[1] = widen(expand5((w >> 5) & 0x1F));
           out[0] = widen(expand5((w >> 10) & 0x1F));
         }
-        out[3] = (f.k == kind::bgra5551 && !(w & 0x8000)) ? 0 : 0xFFFF;
+        out[3] = (f.layout == kind::bgra5551 && !(w & 0x8000)) ? 0 : 0xFFFF;
       }
       return;
     case kind::bytes: {
@@ -207,7 +150,7 @@ void unpack(const layout& f, const std::uint8_t* row, std::uint64_t x0, std::uin
       for (std::uint32_t i = 0; i < n; ++i, out += 4, p += f.samples) {
         std::uint32_t r = p[f.r], g = p[f.g], b = p[f.b];
         const std::uint32_t a = f.a >= 0 ? p[f.a] : 255u;
-        if (f.premultiplied) {
+        if (f.alpha == alpha_kind::premultiplied) {
           r = unpremultiply(r, a, 255);
           g = unpremultiply(g, a, 255);
           b = unpremultiply(b, a, 255);
@@ -224,7 +167,7 @@ void unpack(const layout& f, const std::uint8_t* row, std::uint64_t x0, std::uin
       for (std::uint32_t i = 0; i < n; ++i, out += 4, p += f.samples * 2) {
         std::uint32_t r = rd16(p + f.r * 2), g = rd16(p + f.g * 2), b = rd16(p + f.b * 2);
         const std::uint32_t a = f.a >= 0 ? rd16(p + f.a * 2) : 0xFFFFu;
-        if (f.premultiplied) {
+        if (f.alpha == alpha_kind::premultiplied) {
           r = unpremultiply(r, a, 0xFFFF);
           g = unpremultiply(g, a, 0xFFFF);
           b = unpremultiply(b, a, 0xFFFF);
@@ -292,20 +235,20 @@ inline void to_cmyk(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint
 // Straight RGBA16 pixels to destination pixels [x0, x0 + n) of one row.
 // Sub-byte destinations expect the row's bytes zeroed beforehand.
 void pack(const layout& f, const std::uint16_t* in, std::uint64_t x0, std::uint32_t n, std::uint8_t* row) {
-  switch (f.k) {
+  switch (f.layout) {
     case kind::indexed:
       return;  // refused by can_convert
     case kind::gray:
       for (std::uint32_t i = 0; i < n; ++i, in += 4) {
-        if (f.bits == 16) {
+        if (f.bits_per_pixel == 16) {
           wr16(row + (x0 + i) * 2, luma(in[0], in[1], in[2]));
           continue;
         }
         const std::uint32_t y = luma(in[0] >> 8, in[1] >> 8, in[2] >> 8);
-        if (f.bits == 8) {
+        if (f.bits_per_pixel == 8) {
           row[x0 + i] = static_cast<std::uint8_t>(y);
         } else {
-          write_bits(row, x0 + i, f.bits, quantize(y, (1u << f.bits) - 1));
+          write_bits(row, x0 + i, f.bits_per_pixel, quantize(y, (1u << f.bits_per_pixel) - 1));
         }
       }
       return;
@@ -315,11 +258,11 @@ void pack(const layout& f, const std::uint16_t* in, std::uint64_t x0, std::uint3
       for (std::uint32_t i = 0; i < n; ++i, in += 4) {
         const std::uint32_t r = in[0] >> 8, g = in[1] >> 8, b = in[2] >> 8;
         std::uint32_t w = quantize(b, 31);
-        if (f.k == kind::bgr565) {
+        if (f.layout == kind::bgr565) {
           w |= quantize(g, 63) << 5 | quantize(r, 31) << 11;
         } else {
           w |= quantize(g, 31) << 5 | quantize(r, 31) << 10;
-          if (f.k == kind::bgra5551 && (in[3] >> 8) >= 128) w |= 0x8000;
+          if (f.layout == kind::bgra5551 && (in[3] >> 8) >= 128) w |= 0x8000;
         }
         wr16(row + (x0 + i) * 2, w);
       }
@@ -329,7 +272,7 @@ void pack(const layout& f, const std::uint16_t* in, std::uint64_t x0, std::uint3
       for (std::uint32_t i = 0; i < n; ++i, in += 4, p += f.samples) {
         std::uint32_t r = in[0] >> 8, g = in[1] >> 8, b = in[2] >> 8;
         const std::uint32_t a = in[3] >> 8;
-        if (f.premultiplied) {
+        if (f.alpha == alpha_kind::premultiplied) {
           r = premultiply(r, a, 255);
           g = premultiply(g, a, 255);
           b = premultiply(b, a, 255);
@@ -350,7 +293,7 @@ void pack(const layout& f, const std::uint16_t* in, std::uint64_t x0, std::uint3
       for (std::uint32_t i = 0; i < n; ++i, in += 4, p += f.samples * 2) {
         std::uint32_t r = in[0], g = in[1], b = in[2];
         const std::uint32_t a = in[3];
-        if (f.premultiplied) {
+        if (f.alpha == alpha_kind::premultiplied) {
           r = premultiply(r, a, 0xFFFF);
           g = premultiply(g, a, 0xFFFF);
           b = premultiply(b, a, 0xFFFF);
@@ -375,7 +318,7 @@ void pack(const layout& f, const std::uint16_t* in, std::uint64_t x0, std::uint3
     }
     case kind::cmyk8:
     case kind::cmyk16: {
-      const bool wide = f.k == kind::cmyk16;
+      const bool wide = f.layout == kind::cmyk16;
       std::uint8_t* p = row + x0 * (wide ? 8 : 4);
       for (std::uint32_t i = 0; i < n; ++i, in += 4) {
         std::uint32_t cmyk[4];
@@ -396,7 +339,7 @@ inline std::uint64_t row_bytes(std::uint64_t width, std::uint32_t bits) { return
 
 // Between straight 8-bit layouts (BGRA <-> RGBA, 24 <-> 32 bits) the
 // intermediate adds nothing: move the bytes directly.
-bool is_plain_bytes(const layout& f) { return f.k == kind::bytes && !f.premultiplied; }
+bool is_plain_bytes(const layout& f) { return f.layout == kind::bytes && f.alpha != alpha_kind::premultiplied; }
 
 void swizzle_row(const layout& from, const layout& into, const std::uint8_t* src, std::uint64_t x0, std::uint32_t n,
                  std::uint8_t* dst) {
@@ -436,29 +379,29 @@ void swizzle_row(const layout& from, const layout& into, const std::uint8_t* src
 
 // Same format: copy, shifting bits when a sub-byte rectangle starts mid-byte.
 void copy_row(const layout& f, const std::uint8_t* src, std::uint64_t x0, std::uint32_t n, std::uint8_t* dst) {
-  if (f.bits % 8 == 0) {
-    std::memcpy(dst, src + x0 * (f.bits / 8), std::size_t(n) * (f.bits / 8));
+  if (f.bits_per_pixel % 8 == 0) {
+    std::memcpy(dst, src + x0 * (f.bits_per_pixel / 8), std::size_t(n) * (f.bits_per_pixel / 8));
     return;
   }
-  std::memset(dst, 0, row_bytes(n, f.bits));
-  for (std::uint32_t i = 0; i < n; ++i) write_bits(dst, i, f.bits, read_bits(src, x0 + i, f.bits));
+  std::memset(dst, 0, row_bytes(n, f.bits_per_pixel));
+  for (std::uint32_t i = 0; i < n; ++i) write_bits(dst, i, f.bits_per_pixel, read_bits(src, x0 + i, f.bits_per_pixel));
 }
 
 }  // namespace
 
 bool can_convert(const GUID& from, const GUID& to) {
-  const layout* src = find_layout(from);
-  const layout* dst = find_layout(to);
+  const layout* src = find_pixel_format(from);
+  const layout* dst = find_pixel_format(to);
   if (!src || !dst) return false;
   // Choosing a palette is not done: indexed targets only as a plain copy.
-  return dst->k != kind::indexed || src == dst;
+  return !dst->indexed() || src == dst;
 }
 
 HRESULT convert_pixels(const pixel_view& src, const WICRect& rect, const GUID& to, std::uint8_t* dst,
                        std::size_t dst_stride, std::size_t dst_size) {
   if (!can_convert(src.format, to)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  const layout& from = *find_layout(src.format);
-  const layout& into = *find_layout(to);
+  const layout& from = *find_pixel_format(src.format);
+  const layout& into = *find_pixel_format(to);
 
   if (rect.X < 0 || rect.Y < 0 || rect.Width < 0 || rect.Height < 0 ||
       std::int64_t(rect.X) + rect.Width > std::int64_t(src.width) ||
@@ -466,10 +409,10 @@ HRESULT convert_pixels(const pixel_view& src, const WICRect& rect, const GUID& t
     return E_INVALIDARG;
   }
   if (rect.Width == 0 || rect.Height == 0) return S_OK;
-  if (!src.pixels || src.stride < row_bytes(src.width, from.bits)) return E_INVALIDARG;
+  if (!src.pixels || src.stride < row_bytes(src.width, from.bits_per_pixel)) return E_INVALIDARG;
   if (!dst) return E_INVALIDARG;
 
-  const std::uint64_t out_row = row_bytes(std::uint64_t(rect.Width), into.bits);
+  const std::uint64_t out_row = row_bytes(std::uint64_t(rect.Width), into.bits_per_pixel);
   if (dst_stride < out_row) return WINCODEC_ERR_INSUFFICIENTBUFFER;
   const std::uint64_t needed = std::uint64_t(rect.Height - 1) * dst_stride + out_row;
   if (needed > dst_size) return WINCODEC_ERR_INSUFFICIENTBUFFER;
@@ -489,7 +432,7 @@ HRESULT convert_pixels(const pixel_view& src, const WICRect& rect, const GUID& t
     }
     return S_OK;
   }
-  if (from.k == kind::indexed && (!src.palette || src.palette_size == 0)) return WINCODEC_ERR_PALETTEUNAVAILABLE;
+  if (from.layout == kind::indexed && (!src.palette || src.palette_size == 0)) return WINCODEC_ERR_PALETTEUNAVAILABLE;
 
   // Chunks keep the intermediate in the first-level cache.
   constexpr std::uint32_t k_chunk = 1024;
@@ -502,7 +445,7 @@ HRESULT convert_pixels(const pixel_view& src, const WICRect& rect, const GUID& t
   for (std::int32_t y = 0; y < rect.Height; ++y) {
     const std::uint8_t* in = src.pixels + std::uint64_t(rect.Y + y) * src.stride;
     std::uint8_t* out = dst + std::uint64_t(y) * dst_stride;
-    if (into.bits < 8) std::memset(out, 0, out_row);
+    if (into.bits_per_pixel < 8) std::memset(out, 0, out_row);
     for (std::uint32_t done = 0; done < width; done += k_chunk) {
       const std::uint32_t n = std::min(k_chunk, width - done);
       unpack(from, in, x0 + done, n, src.palette, src.palette_size, rgba.data());

@@ -14,12 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -28,6 +23,7 @@
 #include <immintrin.h>
 #endif
 
+#include "imaging/pixels/pixel_formats.h"
 #include "imaging/pixels/scale_kernel.h"
 #include "imaging/pixels/worker_pool.h"
 
@@ -36,8 +32,6 @@ namespace platform::imaging {
 namespace {
 
 using detail::axis_weights;
-
-enum class alpha_kind { straight, premultiplied, none };
 
 // Floats per row rounded up so the vertical loops run in whole blocks.
 constexpr std::size_t k_block = 16;
@@ -132,18 +126,6 @@ void load_row_tail(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, 
 }
 
 using load_fn = void (*)(const std::uint8_t*, std::uint32_t, alpha_kind, float*);
-
-load_fn pick_load() {
-#if defined(PLATFORM_LOAD_AVX2)
-  if (__builtin_cpu_supports("avx2")) return load_row_avx2;
-#endif
-  return load_row_base;
-}
-
-void load_row(const std::uint8_t* src, std::uint32_t width, alpha_kind ak, float* out) {
-  static const load_fn chosen = pick_load();
-  chosen(src, width, ak, out);
-}
 
 // Horizontal pass: `in` (4 floats per source pixel) to `out` (4 per output
 // pixel). The weights come repeated 4 times, one per channel, so each tap is
@@ -296,20 +278,53 @@ __attribute__((target("avx"))) void filter_row_avx(const float* __restrict in, c
 
 using filter_fn = void (*)(const float*, const axis_weights&, const float*, std::uint32_t, float*);
 
-filter_fn pick_filter() {
-#if defined(PLATFORM_SCALE_AVX)
-  if (__builtin_cpu_supports("avx")) return filter_row_avx;
-#endif
+// The row kernels of one code path.
+struct kernels {
+  load_fn load;
+  filter_fn filter;
+};
+
 #if defined(__SSE2__)
-  return filter_row_sse;
+constexpr kernels k_baseline{load_row_base, filter_row_sse};
 #else
-  return filter_row_plain;
+constexpr kernels k_baseline{load_row_base, filter_row_plain};
+#endif
+
+bool cpu_runs_avx() {
+#if defined(PLATFORM_SCALE_AVX) && defined(PLATFORM_LOAD_AVX2)
+  return __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2");
+#else
+  return false;
 #endif
 }
 
-void filter_row(const float* in, const axis_weights& h, const float* w4, std::uint32_t out_width, float* out) {
-  static const filter_fn chosen = pick_filter();
-  chosen(in, h, w4, out_width, out);
+// The widest kernels the processor runs, each chosen on its own.
+kernels best_kernels() {
+  kernels k = k_baseline;
+#if defined(PLATFORM_LOAD_AVX2)
+  if (__builtin_cpu_supports("avx2")) k.load = load_row_avx2;
+#endif
+#if defined(PLATFORM_SCALE_AVX)
+  if (__builtin_cpu_supports("avx")) k.filter = filter_row_avx;
+#endif
+  return k;
+}
+
+std::atomic<detail::scale_path> g_selected_path{detail::scale_path::automatic};
+
+kernels kernels_for(detail::scale_path path) {
+  switch (path) {
+    case detail::scale_path::baseline:
+      return k_baseline;
+#if defined(PLATFORM_SCALE_AVX) && defined(PLATFORM_LOAD_AVX2)
+    case detail::scale_path::avx:
+      return kernels{load_row_avx2, filter_row_avx};
+#endif
+    default:
+      break;
+  }
+  static const kernels best = best_kernels();
+  return best;
 }
 // acc = w * row, or acc += w * row; n is a multiple of k_block.
 void axpy(float* __restrict acc, const float* __restrict row, float w, std::size_t n, bool first) {
@@ -360,36 +375,14 @@ void store_row(const float* acc, std::uint32_t width, alpha_kind ak, std::uint8_
   }
 }
 
-bool same_format(const GUID& a, const GUID& b) { return a == b; }
-
 alpha_kind alpha_of(const GUID& f) {
-  if (same_format(f, GUID_WICPixelFormat32bppBGRA) || same_format(f, GUID_WICPixelFormat32bppRGBA)) {
-    return alpha_kind::straight;
-  }
-  if (same_format(f, GUID_WICPixelFormat32bppPBGRA) || same_format(f, GUID_WICPixelFormat32bppPRGBA)) {
-    return alpha_kind::premultiplied;
-  }
-  return alpha_kind::none;
+  const pixel_format_info* info = find_pixel_format(f);
+  return info ? info->alpha : alpha_kind::none;
 }
 
 bool is_scalable(const GUID& f) {
-  return same_format(f, GUID_WICPixelFormat32bppBGRA) || same_format(f, GUID_WICPixelFormat32bppRGBA) ||
-         same_format(f, GUID_WICPixelFormat32bppPBGRA) || same_format(f, GUID_WICPixelFormat32bppPRGBA) ||
-         same_format(f, GUID_WICPixelFormat32bppBGR) || same_format(f, GUID_WICPixelFormat32bppRGB);
-}
-
-// Cores this thread may run on now (its affinity mask, not the machine's).
-std::uint32_t usable_cores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int n = CPU_COUNT(&set);
-    if (n > 0) return std::uint32_t(n);
-  }
-#endif
-  const unsigned n = std::thread::hardware_concurrency();
-  return n > 0 ? std::uint32_t(n) : 1u;
+  const pixel_format_info* info = find_pixel_format(f);
+  return info && info->scalable;
 }
 
 class scaler {
@@ -404,83 +397,107 @@ class scaler {
         ak_(alpha_of(src.format)),
         h_(detail::make_axis_weights(src.width, width)),
         v_(detail::make_axis_weights(src.height, height)),
-        row_len_(padded(std::size_t(width) * 4)) {
+        row_len_(padded(std::size_t(width) * 4)),
+        kernels_(kernels_for(g_selected_path.load(std::memory_order_relaxed))) {
     h_weights4_.resize(h_.weights.size() * 4);
     for (std::size_t i = 0; i < h_.weights.size(); ++i) {
       for (int c = 0; c < 4; ++c) h_weights4_[i * 4 + c] = h_.weights[i];
     }
-  }
-
-  void run() {
     // Output rows open at once when pushing each filtered row into them.
-    std::uint32_t open = 0;
     for (std::uint32_t o = 0, first = 0; o < height_; ++o) {
       while (v_.start[first] + v_.count[first] <= v_.start[o]) ++first;
-      open = std::max(open, o - first + 1);
+      open_rows_ = std::max(open_rows_, o - first + 1);
     }
-    const bool pushing = open <= v_.taps;
-    auto band = [&](std::uint32_t begin, std::uint32_t end) {
-      if (pushing) {
-        push(open, begin, end);
-      } else {
-        pull(begin, end);
-      }
-    };
+  }
+
+  // Three ways to run, chosen by the work and the cores: one thread for small
+  // images; two passes through one buffer of filtered rows for narrow
+  // results; bands of output rows for wide ones.
+  void run() {
     const std::uint32_t threads = thread_count();
     if (threads <= 1) {
-      band(0, height_);
+      run_one_thread();
       return;
     }
-    // Narrow results: the source rows are filtered in parallel, each once,
-    // into one small buffer; then each output row sums its window from it.
     std::uint32_t y0 = v_.start[0], y1 = 0;
     for (std::uint32_t o = 0; o < height_; ++o) {
       y0 = std::min(y0, v_.start[o]);
       y1 = std::max(y1, v_.start[o] + v_.count[o]);
     }
     const std::uint64_t whole = std::uint64_t(y1 - y0) * row_len_ * sizeof(float);
-    if (whole <= k_two_pass_bytes) {
-      // Kept by the calling thread from one image to the next, and never
-      // cleared: fresh memory costs a page fault per 4 KiB, and these are
-      // taken by the threads that fill the rows, side by side.
-      thread_local std::unique_ptr<float[]> scratch;
-      thread_local std::size_t scratch_size = 0;
-      const std::size_t needed = std::size_t(y1 - y0) * row_len_;
-      if (scratch_size < needed) {
-        scratch.reset();
-        scratch_size = 0;
-        scratch.reset(new float[needed]);
-        scratch_size = needed;
-      }
-      float* const filtered = scratch.get();
-      run_parallel(threads, threads * 4, y1 - y0, [&](std::uint32_t begin, std::uint32_t end) {
-        std::vector<float> source_row(std::size_t(src_.width) * 4);
-        for (std::uint32_t y = begin; y < end; ++y)
-          filter_source_row(y0 + y, source_row.data(), &filtered[std::size_t(y) * row_len_]);
-      });
-      run_parallel(threads, threads * 4, height_, [&](std::uint32_t begin, std::uint32_t end) {
-        std::vector<float> acc(row_len_, 0.0f);
-        for (std::uint32_t o = begin; o < end; ++o) {
-          const std::uint32_t start = v_.start[o], stop = start + v_.count[o];
-          const float* w = &v_.weights[std::size_t(o) * v_.taps];
-          for (std::uint32_t y = start; y < stop; ++y)
-            axpy(acc.data(), &filtered[std::size_t(y - y0) * row_len_], w[y - start], row_len_, y == start);
-          emit(o, acc.data());
-        }
-      });
-      return;
+    const std::uint32_t bands = band_count(threads, y1 - y0);
+    // Few bands leave cores idle (a big source shrunk a lot has long windows):
+    // the buffer may then grow with the cores.
+    const std::uint64_t limit = bands < threads ? k_two_pass_bytes * threads : k_two_pass_bytes;
+    if (whole <= limit) {
+      run_two_pass(threads, y0, y1);
+    } else {
+      run_bands(threads, bands);
     }
-    // Wide results: bands of output rows, each filtering the source rows its
-    // rows read. Neighbouring bands share a window's worth of rows, so only
-    // as many bands as keep that extra work small.
-    const std::uint64_t fair = std::max<std::uint64_t>(1, (y1 - y0) / (4 * std::uint64_t(v_.taps)));
-    const std::uint32_t bands = std::uint32_t(std::min<std::uint64_t>(threads * 2, fair));
-    run_parallel(std::min(threads, bands), bands, height_, band);
   }
 
  private:
+  void run_one_thread() const { band(0, height_); }
+
+  // Narrow results: the source rows are filtered in parallel, each once,
+  // into one buffer; then each output row sums its window from it.
+  void run_two_pass(std::uint32_t threads, std::uint32_t y0, std::uint32_t y1) const {
+    // Kept by the calling thread from one image to the next, and never
+    // cleared: fresh memory costs a page fault per 4 KiB, and these are
+    // taken by the threads that fill the rows, side by side.
+    thread_local std::unique_ptr<float[]> scratch;
+    thread_local std::size_t scratch_size = 0;
+    const std::size_t needed = std::size_t(y1 - y0) * row_len_;
+    if (scratch_size < needed) {
+      scratch.reset();
+      scratch_size = 0;
+      scratch.reset(new float[needed]);
+      scratch_size = needed;
+    }
+    float* const filtered = scratch.get();
+    run_parallel(threads, threads * 4, y1 - y0, [&](std::uint32_t begin, std::uint32_t end) {
+      std::vector<float> source_row(std::size_t(src_.width) * 4);
+      for (std::uint32_t y = begin; y < end; ++y)
+        filter_source_row(y0 + y, source_row.data(), &filtered[std::size_t(y) * row_len_]);
+    });
+    run_parallel(threads, threads * 4, height_, [&](std::uint32_t begin, std::uint32_t end) {
+      std::vector<float> acc(row_len_, 0.0f);
+      for (std::uint32_t o = begin; o < end; ++o) {
+        const std::uint32_t start = v_.start[o], stop = start + v_.count[o];
+        const float* w = &v_.weights[std::size_t(o) * v_.taps];
+        for (std::uint32_t y = start; y < stop; ++y)
+          axpy(acc.data(), &filtered[std::size_t(y - y0) * row_len_], w[y - start], row_len_, y == start);
+        emit(o, acc.data());
+      }
+    });
+  }
+
+  // Wide results: bands of output rows, each filtering the source rows its
+  // rows read.
+  void run_bands(std::uint32_t threads, std::uint32_t bands) const {
+    run_parallel(std::min(threads, bands), bands, height_,
+                 [&](std::uint32_t begin, std::uint32_t end) { band(begin, end); });
+  }
+
+  // Neighbouring bands share a window's worth of rows, so only as many bands
+  // as keep that extra work small.
+  std::uint32_t band_count(std::uint32_t threads, std::uint32_t source_rows) const {
+    const std::uint64_t fair = std::max<std::uint64_t>(1, source_rows / (4 * std::uint64_t(v_.taps)));
+    return std::uint32_t(std::min<std::uint64_t>(threads * 2, fair));
+  }
+
+  // Output rows [begin, end) on this thread, pushing when few output rows
+  // are open at once (shrinking), else pulling.
+  void band(std::uint32_t begin, std::uint32_t end) const {
+    if (open_rows_ <= v_.taps) {
+      push(open_rows_, begin, end);
+    } else {
+      pull(begin, end);
+    }
+  }
+
   // Wide results are filtered in bands; narrow ones through a buffer of all
-  // filtered rows no larger than this.
+  // filtered rows no larger than this (per core when bands would be few).
   static constexpr std::uint64_t k_two_pass_bytes = 2u << 20;
 
   // Threads worth using: one per core this process may run on, none for
@@ -488,7 +505,7 @@ class scaler {
   std::uint32_t thread_count() const {
     constexpr std::uint64_t min_work = 1u << 19;  // source pixels per thread
     const std::uint64_t work = std::uint64_t(src_.width) * src_.height;
-    const std::uint64_t n = std::min<std::uint64_t>(usable_cores(), work / min_work);
+    const std::uint64_t n = std::min<std::uint64_t>(detail::usable_cores(), work / min_work);
     return n < 1 ? 1 : std::uint32_t(n);
   }
 
@@ -518,8 +535,8 @@ class scaler {
   }
 
   void filter_source_row(std::uint32_t y, float* source_row, float* out) const {
-    load_row(src_.pixels + std::size_t(y) * src_.stride, src_.width, ak_, source_row);
-    filter_row(source_row, h_, h_weights4_.data(), width_, out);
+    kernels_.load(src_.pixels + std::size_t(y) * src_.stride, src_.width, ak_, source_row);
+    kernels_.filter(source_row, h_, h_weights4_.data(), width_, out);
   }
 
   void emit(std::uint32_t o, const float* acc) const {
@@ -574,10 +591,33 @@ class scaler {
   alpha_kind ak_;
   axis_weights h_, v_;
   std::size_t row_len_;
+  kernels kernels_;
   std::vector<float> h_weights4_;
+  std::uint32_t open_rows_ = 0;
 };
 
 }  // namespace
+
+namespace detail {
+
+bool scale_path_available(scale_path path) {
+  switch (path) {
+    case scale_path::automatic:
+    case scale_path::baseline:
+      return true;
+    case scale_path::avx:
+      return cpu_runs_avx();
+  }
+  return false;
+}
+
+bool select_scale_path(scale_path path) {
+  if (!scale_path_available(path)) return false;
+  g_selected_path.store(path, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace detail
 
 GUID scaled_format(const GUID& source_format) {
   return is_scalable(source_format) ? source_format : GUID_WICPixelFormat32bppBGRA;

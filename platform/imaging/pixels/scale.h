@@ -14,4 +14,22 @@ GUID scaled_format(const GUID& source_format);
 HRESULT scale_hq_cubic(const pixel_view& src, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* dst, std::size_t dst_stride);
 
+namespace detail {
+
+// The scaler's vector code paths. Normally each kernel takes the widest the
+// processor runs; tests select each path in turn, so that every one is
+// checked on one machine.
+enum class scale_path {
+  automatic,  // the widest available
+  baseline,   // SSE2 on x86-64, plain C++ elsewhere
+  avx,        // AVX rows and AVX2 loading
+};
+
+bool scale_path_available(scale_path path);
+
+// Later scales use `path`; false, changing nothing, when it is unavailable.
+bool select_scale_path(scale_path path);
+
+}  // namespace detail
+
 }  // namespace platform::imaging

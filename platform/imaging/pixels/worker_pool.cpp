@@ -1,5 +1,9 @@
 #include "imaging/pixels/worker_pool.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -72,6 +76,19 @@ void run_on_helpers(std::uint32_t helpers, const std::function<void()>& work) {
   // Never destroyed: its threads wait for work until the process ends.
   static worker_pool* const pool = new worker_pool;
   pool->run(helpers, work);
+}
+
+std::uint32_t usable_cores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return std::uint32_t(n);
+  }
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? std::uint32_t(n) : 1u;
 }
 
 }  // namespace platform::imaging::detail

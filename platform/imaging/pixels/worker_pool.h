@@ -14,4 +14,7 @@ namespace platform::imaging::detail {
 // has the helpers, or when no thread can be started, `work` runs here alone.
 void run_on_helpers(std::uint32_t helpers, const std::function<void()>& work);
 
+// Cores this thread may run on now (its affinity mask, not the machine's).
+std::uint32_t usable_cores();
+
 }  // namespace platform::imaging::detail

@@ -48,6 +48,14 @@ constexpr HRESULT WINCODEC_ERR_DUPLICATEMETADATAPRESENT = make_hresult(0x88982F8
 constexpr HRESULT WINCODEC_ERR_PROPERTYUNEXPECTEDTYPE = make_hresult(0x88982F8Eu);
 constexpr HRESULT WINCODEC_ERR_UNEXPECTEDSIZE = make_hresult(0x88982F8Fu);
 constexpr HRESULT WINCODEC_ERR_INVALIDQUERYREQUEST = make_hresult(0x88982F90u);
+
+namespace platform {
+// The most pixels one decoded frame may hold (16384 x 16384, 1 GiB as 32-bit
+// pixels): every decoder refuses a larger header with
+// WINCODEC_ERR_IMAGESIZEOUTOFRANGE before allocating anything for it, so a
+// small file cannot cost gigabytes.
+constexpr std::uint64_t max_image_pixels = std::uint64_t{1} << 28;
+}  // namespace platform
 constexpr HRESULT WINCODEC_ERR_UNEXPECTEDMETADATATYPE = make_hresult(0x88982F91u);
 constexpr HRESULT WINCODEC_ERR_REQUESTONLYVALIDATMETADATAROOT = make_hresult(0x88982F92u);
 constexpr HRESULT WINCODEC_ERR_INVALIDQUERYCHARACTER = make_hresult(0x88982F93u);

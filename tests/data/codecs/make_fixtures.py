@@ -340,6 +340,7 @@ def make_ico():
     argb = lambda x, y: sample(x, y, 3, 8) << 24 | rgb(x, y)
     blob = dib_header("v3", 6, 8, 32, ppm=0) + pixel_rows(6, 4, 32, argb) + bytes(6 * 4 * 4)
     out("ico_writer_layout.ico", ico([(6, 4, 32, blob)]))
+    make_ico_16_bitfields()
     # icotool as an independent writer: one 32-bit DIB entry, one PNG entry.
     with tempfile.TemporaryDirectory() as tmp:
         a, b = os.path.join(tmp, "a.png"), os.path.join(tmp, "b.png")
@@ -351,7 +352,53 @@ def make_ico():
                         "--raw=" + b], check=True)
 
 
+def make_ico_16_bitfields():
+    """16-bit and bit-field DIB entries: 555 plain and with fields, 565, and
+    32 bits with colour fields (alpha from the fourth byte)."""
+    mask = lambda x, y: 1 if (2 * x + y) % 7 == 0 else 0
+    rgb = lambda x, y: (sample(x, y, 0, 8), sample(x, y, 1, 8), sample(x, y, 2, 8))
+    p555 = lambda x, y: rgb16(*rgb(x, y), 555)
+    p565 = lambda x, y: rgb16(*rgb(x, y), 565)
+    argb = lambda x, y: (64 + sample(x, y, 3, 7)) << 24 | sample(x, y, 0, 8) << 16 | \
+        sample(x, y, 1, 8) << 8 | sample(x, y, 2, 8)
+
+    def fields(w, h, bpp, masks, pixel):
+        return (dib_header("v3", w, 2 * h, bpp, 3, ppm=0) + struct.pack("<III", *masks) +
+                pixel_rows(w, h, bpp, pixel) + mask_rows(w, h, mask))
+
+    out("ico_16_bitfields.ico", ico([
+        (7, 5, 16, ico_dib(7, 5, 16, p555, mask)),
+        (6, 3, 16, fields(6, 3, 16, (0x7C00, 0x3E0, 0x1F), p555)),
+        (9, 4, 16, fields(9, 4, 16, (0xF800, 0x7E0, 0x1F), p565)),
+        (5, 6, 32, fields(5, 6, 32, (0xFF0000, 0xFF00, 0xFF), argb)),
+    ]))
+
+
+# ---------------------------------------------------------------- regress
+
+def make_regress():
+    """Inputs of fixed decoder faults (regress/README.md): small files that
+    once cost far more than their size."""
+    # 64 directory entries sharing one 256 x 256 PNG: each frame decoded the
+    # whole image again. Now refused when the icon is opened.
+    im = Image.new("RGBA", (256, 256), (10, 20, 30, 255))
+    buf = io.BytesIO()
+    im.save(buf, "PNG")
+    png = buf.getvalue()
+    count = 64
+    head = struct.pack("<HHH", 0, 1, count)
+    for _ in range(count):
+        head += struct.pack("<BBBBHHII", 0, 0, 0, 0, 1, 32, len(png), 6 + 16 * count)
+    out(os.path.join("regress", "ico_entries_sharing_one_image.ico"), head + png)
+    # 4000 one-pixel images: finding image n walked the n before it.
+    frame = (b"\x21\xF9\x04\x00\x00\x00\x00\x00" + b"\x2C" + struct.pack("<HHHH", 0, 0, 1, 1) + b"\x00" +
+             b"\x02\x02\x44\x01\x00")
+    gif = b"GIF89a" + struct.pack("<HH", 1, 1) + b"\x80\x00\x00" + b"\x00\x00\x00\xFF\xFF\xFF"
+    out(os.path.join("regress", "gif_4000_frames.gif"), gif + frame * 4000 + b"\x3B")
+
+
 if __name__ == "__main__":
     make_png()
     make_bmp()
     make_ico()
+    make_regress()

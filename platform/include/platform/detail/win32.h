@@ -12,8 +12,11 @@ namespace platform {
 // The Win32 error code for a POSIX errno value.
 DWORD win32_error_from_errno(int err);
 
-// Sets the thread's last error from errno (ENOENT becomes
-// ERROR_PATH_NOT_FOUND when a folder of posix_path is missing) and returns it.
+// The same for a failure on posix_path: ENOENT becomes ERROR_PATH_NOT_FOUND
+// when a folder on the way is missing.
+DWORD win32_error_for_path(int err, const std::string& posix_path);
+
+// Sets the thread's last error to win32_error_for_path and returns it.
 DWORD set_last_error_from_errno(int err, const std::string& posix_path);
 
 // Maps a Windows-form path to the POSIX path to hand to the system. Returns

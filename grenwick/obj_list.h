@@ -13,6 +13,9 @@ template <typename T, typename D>
 class obj_list : public not_copyable {
  public:
   using const_iterator = typename std::vector<T*>::const_iterator;
+  // Writable slots, for an owner that empties them itself (a node tree torn
+  // down without recursion); the slots must be null or owned when it returns.
+  using iterator = typename std::vector<T*>::iterator;
 
   obj_list() = default;
   ~obj_list() { clear(); }
@@ -31,6 +34,8 @@ class obj_list : public not_copyable {
 
   const_iterator begin() const noexcept { return slots_.begin(); }
   const_iterator end() const noexcept { return slots_.end(); }
+  iterator begin() noexcept { return slots_.begin(); }
+  iterator end() noexcept { return slots_.end(); }
 
   T* find(const T* p) const noexcept {
     for (T* slot : slots_)

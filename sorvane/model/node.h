@@ -90,6 +90,11 @@ class node_content {
   value_t value;
   node* parent;
   grenwick::u8string name;
+
+ private:
+  // Empties the child list, first to last, each slot nulled before its node
+  // dies; subtrees go the same way, walked with a loop, not recursion.
+  void destroy_children() noexcept;
 };
 
 class node : public grenwick::not_copyable {
@@ -175,6 +180,18 @@ class node : public grenwick::not_copyable {
 
   node_content content_;
 };
+
+template <typename Setter>
+node* node::add_child(const grenwick::u8string& name, Setter&& setter) {
+  node* child = new node(this, name, type_null);
+  try {
+    setter(*child);
+  } catch (...) {
+    erase_child(child);  // no list keeps a half-made child
+    throw;
+  }
+  return child;
+}
 
 // Removes and destroys a node through its parent; a parentless node is left
 // alone (neither removed nor destroyed).

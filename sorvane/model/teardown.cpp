@@ -1,0 +1,49 @@
+// Destroying a child list without recursing once per level, so no tree is
+// too deep to destroy (a path of a million steps makes one).
+//
+// The order is the recursive one: children first to last, each subtree
+// before the next sibling, a node after all of its children, each slot
+// nulled before its node dies. A child with children of its own is entered
+// instead of deleted; once its list holds only nulls it is deleted (a leaf's
+// destruction goes no deeper) and the walk climbs back through its parent
+// link. Back in a list, the nulled slots form a prefix: the next child is the
+// first slot still holding one.
+#include <algorithm>
+
+#include "sorvane/model/node.h"
+
+namespace sorvane {
+namespace _sorvane_intern {
+
+void node_content::destroy_children() noexcept {
+  node* current = nullptr;  // the node whose list is walked; null: this list
+  nodes_t* list = &value.nodes;
+  auto slot = list->begin();
+  for (;;) {
+    if (slot != list->end()) {
+      node* child = *slot;
+      ++slot;
+      if (child == nullptr) continue;
+      *(slot - 1) = nullptr;
+      node_content& inner = child->content_;
+      if (inner.type() == type_nodes && inner.value.nodes.size() != 0) {
+        inner.parent = current;  // the way back up; the child is dying anyway
+        current = child;
+        list = &inner.value.nodes;
+        slot = list->begin();
+      } else {
+        delete child;
+      }
+      continue;
+    }
+    if (current == nullptr) return;
+    node* up = current->content_.parent;
+    delete current;  // its list holds only nulls now
+    current = up;
+    list = up != nullptr ? &up->content_.value.nodes : &value.nodes;
+    slot = std::partition_point(list->begin(), list->end(), [](const node* n) { return n == nullptr; });
+  }
+}
+
+}  // namespace _sorvane_intern
+}  // namespace sorvane

@@ -146,6 +146,16 @@ std::u16string to_utf16(std::wstring_view text) {
   return units;
 }
 
+std::wstring widen_units(std::u16string_view units) {
+  return std::wstring(units.begin(), units.end());
+}
+
+std::u16string narrow_units(std::wstring_view units) {
+  std::u16string narrow(units.size(), u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) narrow[i] = static_cast<char16_t>(units[i]);
+  return narrow;
+}
+
 namespace {
 
 bool is_drive(std::wstring_view s) {
@@ -200,6 +210,23 @@ std::string native_path(std::wstring_view windows_path) {
   std::string posix_path;
   map_windows_path(windows_path, posix_path);
   return posix_path;
+}
+
+std::string native_path(std::string_view windows_path) {
+  // Bytes that are no UTF-8 are escaped here and restored by the mapping.
+  return native_path(from_utf8(windows_path));
+}
+
+std::string native_path(std::u16string_view windows_path) {
+  std::wstring name;
+  return name_from_utf16(windows_path, name) ? native_path(name) : std::string();
+}
+
+bool name_from_utf16(std::u16string_view units, std::wstring& name) {
+  name = from_utf16(units);
+  for (wchar_t c : name)
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return true;
 }
 
 }  // namespace platform

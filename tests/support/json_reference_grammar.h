@@ -1,0 +1,25 @@
+// The JSON dialect's grammar written in the parser framework, rule for rule,
+// as a judge for the hand-written parser: both must accept the same texts,
+// build the same trees and fail with the same error text. Tests only.
+#pragma once
+
+#include <string>
+
+#include "sorvane/model/node.h"
+
+namespace test_support {
+
+struct reference_result {
+  sorvane::_sorvane_intern::node_ptr_t root;  // null on failure
+  std::string error;                          // the error text on failure
+};
+
+// Recurses per nesting level: deep input wants a large stack (see
+// run_on_small_stack with a big size).
+reference_result reference_parse(const std::string& text);
+
+// Every byte of a tree: kind byte, name, value (reals by their bits), children
+// in order. Equal texts mean equal trees. Walks without recursion.
+std::string exact_tree_text(const sorvane::_sorvane_intern::node& root);
+
+}  // namespace test_support

@@ -44,11 +44,18 @@ seed fuzz_tiff_decoder -path '*/tiff/*'
 seed fuzz_bmp_decoder -iname '*.bmp'
 seed fuzz_ico_decoder -iname '*.ico'
 seed fuzz_any_decoder ! -name '*.py' ! -name '*.md' ! -name '*.txt'
+# Escaped texts as UTF-16LE units, the form the unescaping fuzzer reads.
+mkdir -p "$work/fuzz_unescape"
+n=0
+for text in 'a\tb\u00e9\uD83D\uDE00 \u12345' '\"\/\\\n\r\b\f' '\uZZ \x \N \1 \\n end\'; do
+  printf '%s' "$text" | /usr/bin/iconv -f UTF-8 -t UTF-16LE >"$work/fuzz_unescape/seed_$((n += 1))"
+done
 
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 fuzzers=(fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
          fuzz_any_decoder)
+fuzzers+=(fuzz_unescape)
 
 echo "== fuzzing, ${seconds}s each, $jobs at a time"
 run_fuzzer() {

@@ -8,6 +8,15 @@
 
 namespace grenwick {
 
+// The buffer's position on a stream that has not failed (an end of file met
+// before does not count, unlike tellg), else the invalid position.
+template <typename Stream>
+typename Stream::pos_type position(Stream& stream, std::ios_base::openmode which) {
+  using pos_type = typename Stream::pos_type;
+  if (stream.fail() || stream.rdbuf() == nullptr) return pos_type(-1);
+  return stream.rdbuf()->pubseekoff(0, std::ios_base::cur, which);
+}
+
 // On leaving: seek back and forget an end of file met meanwhile; a stream
 // that had failed is only cleared.
 template <typename Char, typename Traits = std::char_traits<Char>>
@@ -16,7 +25,7 @@ class istream_state : public not_copyable {
   using stream_type = std::basic_istream<Char, Traits>;
   using pos_type = typename stream_type::pos_type;
 
-  explicit istream_state(stream_type& in) : in_(in), pos_(in.tellg()) {}
+  explicit istream_state(stream_type& in) : in_(in), pos_(position(in, std::ios_base::in)) {}
   ~istream_state() {
     if (in_.fail()) {
       in_.clear();
@@ -42,7 +51,7 @@ class ostream_state : public not_copyable {
   using stream_type = std::basic_ostream<Char, Traits>;
   using pos_type = typename stream_type::pos_type;
 
-  explicit ostream_state(stream_type& out) : out_(out), pos_(out.tellp()) {}
+  explicit ostream_state(stream_type& out) : out_(out), pos_(position(out, std::ios_base::out)) {}
   ~ostream_state() {
     if (out_.fail()) return;
     auto* buf = out_.rdbuf();

@@ -11,6 +11,13 @@
 namespace sorvane {
 namespace _sorvane_intern {
 
+// A document holds one node per value, so the node stays at its fields: the
+// kind byte, the value union (no larger than a string), the parent link and
+// the name. 80 bytes on a 64-bit build.
+static_assert(sizeof(node) == sizeof(node_content), "a node is its content and nothing more");
+static_assert(sizeof(node_content::value_t) == sizeof(grenwick::u8string), "the union is as large as a string");
+static_assert(sizeof(node_content) <= 8 + 2 * sizeof(grenwick::u8string) + sizeof(node*), "no field beyond the four");
+
 // ---- node_content ----
 
 node_content::node_content() noexcept : kind(0), parent(nullptr) {}

@@ -8,44 +8,31 @@
 #include "platform/detail/utf7.h"
 #include "platform/detail/utf8.h"
 #include "platform/kernel.h"
+#include "kernel/unit_sink.h"
 
 namespace {
 
-// Receives decoded characters: counts them, or stores them while room lasts.
+// Receives decoded characters as units: one wchar_t, or one or two char16_t.
 template <typename Unit>
 class sink {
  public:
-  sink(Unit* out, int capacity) : out_(out), capacity_(capacity) {}
+  sink(Unit* out, int capacity) : units_(out, capacity) {}
   void put(char32_t c) {
     if constexpr (sizeof(Unit) == 2) {
       if (c >= 0x10000) {
         c -= 0x10000;
-        put_unit(static_cast<Unit>(0xD800 + (c >> 10)));
-        put_unit(static_cast<Unit>(0xDC00 + (c & 0x3FF)));
+        units_.put(static_cast<Unit>(0xD800 + (c >> 10)));
+        units_.put(static_cast<Unit>(0xDC00 + (c & 0x3FF)));
         return;
       }
     }
-    put_unit(static_cast<Unit>(c));
+    units_.put(static_cast<Unit>(c));
   }
-  bool overflow() const { return overflow_; }
-  int count() const { return count_; }
+  bool overflow() const { return units_.overflow(); }
+  int count() const { return static_cast<int>(units_.count()); }  // at most one unit per byte
 
  private:
-  void put_unit(Unit u) {
-    if (out_ != nullptr) {
-      if (count_ >= capacity_) {
-        overflow_ = true;
-        return;
-      }
-      out_[count_] = u;
-    }
-    ++count_;
-  }
-
-  Unit* out_;
-  int capacity_;
-  int count_ = 0;
-  bool overflow_ = false;
+  platform::unit_sink<Unit> units_;
 };
 
 // Invalid sequences become U+FFFD, one for each maximal ill-formed part, as

@@ -7,32 +7,11 @@
 #include "platform/detail/utf7.h"
 #include "platform/detail/utf8.h"
 #include "platform/kernel.h"
+#include "kernel/unit_sink.h"
 
 namespace {
 
-// Receives bytes: counts them, or stores them while room lasts.
-class byte_sink {
- public:
-  byte_sink(char* out, int capacity) : out_(out), capacity_(capacity) {}
-  void put(char b) {
-    if (out_ != nullptr) {
-      if (count_ >= capacity_) {
-        overflow_ = true;
-        return;
-      }
-      out_[count_] = b;
-    }
-    ++count_;
-  }
-  bool overflow() const { return overflow_; }
-  long long count() const { return count_; }
-
- private:
-  char* out_;
-  int capacity_;
-  long long count_ = 0;
-  bool overflow_ = false;
-};
+using byte_sink = platform::unit_sink<char>;
 
 // Calls put for each character; a surrogate without its partner is U+FFFD.
 template <typename Put>

@@ -14,7 +14,6 @@
 #include "grenwick/text_reader.h"
 #include "sorvane/formats/json_reader.h"
 #include "support/json_reference_grammar.h"
-#include "support/small_stack.h"
 
 namespace {
 
@@ -37,14 +36,8 @@ verdict hand(const std::string& path) {
 verdict judged(const std::string& path) {
   grenwick::text_file text;
   grenwick::read_text_file(path.c_str(), text);
-  verdict v;
-  test_support::run_on_small_stack(
-      [&] {
-        const auto r = test_support::reference_parse(text.content);
-        v = r.root ? verdict{true, test_support::exact_tree_text(*r.root)} : verdict{false, r.error.c_str()};
-      },
-      std::size_t(256) << 20);
-  return v;
+  const auto r = test_support::reference_parse(text.content);
+  return r.root ? verdict{true, test_support::exact_tree_text(*r.root)} : verdict{false, r.error.c_str()};
 }
 
 std::vector<std::string> files_in(const std::string& dir) {
@@ -116,14 +109,9 @@ TEST(Conformance, BenchmarkDocumentsAgreeWithTheReferenceGrammar) {
     std::string s = text.content;
     s.erase(s.find_last_not_of(" \t\n\r") + 1);
     const node_ptr_t ours = parse_json(s.data(), s.data() + s.size());
-    std::string reference;
-    test_support::run_on_small_stack(
-        [&] {
-          const auto r = test_support::reference_parse(s);
-          reference = r.root ? test_support::exact_tree_text(*r.root) : r.error;
-        },
-        std::size_t(256) << 20);
-    EXPECT_EQ(test_support::exact_tree_text(*ours), reference) << path;
+    const auto reference = test_support::reference_parse(s);
+    ASSERT_TRUE(reference.root) << path << ": " << reference.error;
+    EXPECT_EQ(test_support::exact_tree_text(*ours), test_support::exact_tree_text(*reference.root)) << path;
   }
 }
 

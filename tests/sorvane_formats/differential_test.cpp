@@ -1,6 +1,6 @@
 // Generated texts, made of the dialect's tokens and near-misses, through the
 // hand-written parser and the reference grammar: the same verdict, tree and
-// error text for every one.
+// error text for every one, and every document written back reads the same.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -47,17 +47,13 @@ std::string mutated(std::mt19937& rng) {
   return text;
 }
 
-std::string hand(const std::string& text) {
+bool is_document(const std::string& text) {
   try {
-    return "tree " + test_support::exact_tree_text(*parse_json(text.data(), text.data() + text.size()));
-  } catch (const std::logic_error& e) {
-    return e.what();
+    parse_json(text.data(), text.data() + text.size());
+    return true;
+  } catch (const std::logic_error&) {
+    return false;
   }
-}
-
-std::string judged(const std::string& text) {
-  const auto r = test_support::reference_parse(text);
-  return r.root ? "tree " + test_support::exact_tree_text(*r.root) : std::string(r.error.c_str());
 }
 
 TEST(Differential, GeneratedTextsAgreeWithTheReferenceGrammar) {
@@ -67,9 +63,8 @@ TEST(Differential, GeneratedTextsAgreeWithTheReferenceGrammar) {
       [&] {
         for (int i = 0; i < 40000; ++i) {
           const std::string text = i % 2 ? random_text(rng) : mutated(rng);
-          const std::string ours = hand(text);
-          ASSERT_EQ(ours, judged(text)) << "text: " << text;
-          (ours.compare(0, 5, "tree ") == 0 ? documents : failures)++;
+          ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
+          (is_document(text) ? documents : failures)++;
         }
       },
       std::size_t(64) << 20);

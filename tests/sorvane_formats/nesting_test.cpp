@@ -69,15 +69,8 @@ TEST(Nesting, TheLimitIsAThousandLevelsRootIncluded) {
       const std::string text = nested_text(depth, brackets[0], brackets[1]);
       const std::string hand = outcome(text);
       EXPECT_EQ(hand == "document", depth <= 1000) << brackets << depth;
-      std::string judged;
-      // The framework recurses per level: give it room.
-      test_support::run_on_small_stack(
-          [&] {
-            const auto reference = test_support::reference_parse(text);
-            judged = reference.root ? "document" : reference.error;
-          },
-          std::size_t(256) << 20);
-      EXPECT_EQ(hand, judged) << brackets << depth;
+      const auto reference = test_support::reference_parse(text);
+      EXPECT_EQ(hand, reference.root ? "document" : reference.error) << brackets << depth;
     }
   }
 }

@@ -10,7 +10,9 @@
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/json_reader.h"
+#include "sorvane/formats/json_writer.h"
 #include "sorvane/formats/nesting.h"
+#include "small_stack.h"
 
 namespace test_support {
 namespace {
@@ -147,9 +149,7 @@ struct reference_grammar : sp::grammar<reference_grammar> {
 
 void append_bytes(std::string& out, const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); }
 
-}  // namespace
-
-reference_result reference_parse(const std::string& text) {
+reference_result parse_on_this_stack(const std::string& text) {
   reference_result result;
   node_ptr_t root(new node());
   reference_grammar grammar(root.get());
@@ -162,6 +162,17 @@ reference_result reference_parse(const std::string& text) {
   } else {
     result.error = format_parse_error("JSON parsing failed at: ", first, last);
   }
+  return result;
+}
+
+}  // namespace
+
+reference_result reference_parse(const std::string& text) {
+  std::size_t brackets = 0;
+  for (char c : text) brackets += c == '[' || c == '{';
+  if (brackets < 64) return parse_on_this_stack(text);
+  reference_result result;
+  run_on_small_stack([&] { result = parse_on_this_stack(text); }, std::size_t(256) << 20);
   return result;
 }
 
@@ -208,6 +219,36 @@ std::string exact_tree_text(const node& root) {
     }
   }
   return out;
+}
+
+std::string check_text_parse(const std::string& text) {
+  std::string ours;
+  node_ptr_t root;
+  try {
+    root = parse_json(text.data(), text.data() + text.size());
+  } catch (const std::logic_error& e) {
+    ours = e.what();
+  }
+  const reference_result judged = reference_parse(text);
+  if (!root || !judged.root) {
+    if (root) return "only the hand-written parser accepts";
+    if (judged.root) return "only the grammar accepts; hand-written: " + ours;
+    if (ours != judged.error.c_str()) return "error texts differ: " + ours + " / " + judged.error;
+    return {};
+  }
+  const std::string tree = exact_tree_text(*root);
+  if (tree != exact_tree_text(*judged.root)) return "trees differ";
+  for (bool compact : {true, false}) {
+    std::string written;
+    if (write_node(written, root.get(), compact, 0) != 0) return "the writer refuses a parsed tree";
+    try {
+      if (exact_tree_text(*parse_json(written.data(), written.data() + written.size())) != tree)
+        return "written text reads back as another tree: " + written;
+    } catch (const std::logic_error& e) {
+      return std::string("written text does not read back: ") + e.what();
+    }
+  }
+  return {};
 }
 
 }  // namespace test_support

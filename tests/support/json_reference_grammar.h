@@ -14,12 +14,18 @@ struct reference_result {
   std::string error;                          // the error text on failure
 };
 
-// Recurses per nesting level: deep input wants a large stack (see
-// run_on_small_stack with a big size).
+// Deep input runs on a thread of its own with a large stack: the framework
+// recurses per nesting level.
 reference_result reference_parse(const std::string& text);
 
 // Every byte of a tree: kind byte, name, value (reals by their bits), children
 // in order. Equal texts mean equal trees. Walks without recursion.
 std::string exact_tree_text(const sorvane::_sorvane_intern::node& root);
+
+// The one check of the text parser, shared by the tests and the fuzzer: the
+// hand-written parser and the grammar agree in verdict, tree and error text,
+// and a document written compact and indented reads back as the same tree.
+// Empty when all holds, else what went wrong.
+std::string check_text_parse(const std::string& text);
 
 }  // namespace test_support

@@ -51,11 +51,24 @@ for text in 'a\tb\u00e9\uD83D\uDE00 \u12345' '\"\/\\\n\r\b\f' '\uZZ \x \N \1 \\n
   printf '%s' "$text" | /usr/bin/iconv -f UTF-8 -t UTF-16LE >"$work/fuzz_unescape/seed_$((n += 1))"
 done
 
+# JSON: JSONTestSuite and the benchmark documents for the text loader, the
+# binary fixtures for the binary reader, and the regression files of each.
+shared="$root/../shared/data"
+mkdir -p "$work/fuzz_json_text" "$work/fuzz_binary_document"
+cp "$shared"/JSONTestSuite/test_parsing/* "$shared"/json/*.json "$work/fuzz_json_text/"
+cp "$data"/sorvane/binary/* "$work/fuzz_binary_document/"
+for kind in text binary; do
+  target=fuzz_json_text
+  [[ $kind == binary ]] && target=fuzz_binary_document
+  find "$data/sorvane/regress/$kind" -type f -exec cp {} "$work/$target/" \; 2>/dev/null || true
+done
+
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 fuzzers=(fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
          fuzz_any_decoder)
 fuzzers+=(fuzz_unescape)
+fuzzers+=(fuzz_json_text fuzz_binary_document)
 
 echo "== fuzzing, ${seconds}s each, $jobs at a time"
 run_fuzzer() {

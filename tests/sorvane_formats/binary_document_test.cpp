@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -11,6 +12,7 @@
 
 #include "describe.h"
 #include "sorvane/formats/binary_document.h"
+#include "support/binary_document_check.h"
 #include "support/json_reference_grammar.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -158,6 +160,40 @@ TEST(BinaryDocument, AnIndependentReaderDecodesOurFiles) {
   ASSERT_TRUE(member_back);
   EXPECT_EQ(member_back->name(), "list");
   EXPECT_EQ(describe(*member_back), "[i:1,{inner=s:},[]]");
+}
+
+// The reader's lines with the flags and name of the first record left out.
+std::string without_top_flags(const std::string& lines) {
+  const std::size_t kind_end = lines.find(' ', 2);
+  const std::size_t flags_end = lines.find(' ', kind_end + 1);
+  const std::size_t name_end = lines.find(' ', flags_end + 1);
+  return lines.substr(0, kind_end) + lines.substr(name_end);
+}
+
+// The fixtures (also the binary fuzzer's seeds) and any regression files the
+// fuzzer left: the shared check holds, and each document the reader builds
+// is what the independent reader sees.
+TEST(BinaryDocument, FixturesPassTheCheckAndTheIndependentReader) {
+  int documents = 0;
+  for (const char* folder : {"/sorvane/binary", "/sorvane/regress/binary"}) {
+    const std::string dir = std::string(TEST_DATA_DIR) + folder;
+    if (!std::filesystem::exists(dir)) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string path = entry.path().string();
+      const std::string bytes = read_file(path);
+      EXPECT_EQ(test_support::check_binary_read(bytes.data(), bytes.size()), "") << path;
+      const node_ptr_t root = read_binary_document(bytes.data(), bytes.size());
+      if (!root) continue;
+      ++documents;
+      std::string expected;
+      expected_lines(*root, 0, expected);
+      const auto python = test_support::run_program({"/usr/bin/python3", TEST_SCRIPTS_DIR "/binary_document.py", path});
+      // A loaded root is a root whatever the record said: its flags and name
+      // are not compared.
+      EXPECT_EQ(without_top_flags(python.out), without_top_flags(expected)) << path;
+    }
+  }
+  EXPECT_GE(documents, 4);
 }
 
 TEST(BinaryDocument, RefusesBrokenFilesAndTrustsNoLength) {

@@ -5,7 +5,6 @@
 #include "sorvane/api/handles.h"
 
 using namespace sorvane::api;
-using sorvane::_sorvane_intern::flag_array;
 using sorvane::_sorvane_intern::flag_hex;
 using sorvane::_sorvane_intern::flag_root;
 using sorvane::_sorvane_intern::node_type_t;
@@ -87,7 +86,6 @@ int test(const sorvane_node* h, Condition&& condition) {
 }
 
 bool is(const node& n, node_type_t type) noexcept { return n.type() == type; }
-bool is_array(const node& n) noexcept { return is(n, type_nodes) && n.has_flag(flag_array); }
 
 }  // namespace
 

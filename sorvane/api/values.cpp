@@ -1,12 +1,11 @@
-// Setters, adders, value getters and the name functions.
+// Setters, adders, value getters (plain and escaped strings) and the name
+// functions.
 #include "grenwick/ustring.h"
 #include "sorvane/api/frame.h"
 #include "sorvane/api/handles.h"
 
 using namespace sorvane::api;
-using sorvane::_sorvane_intern::flag_array;
 using sorvane::_sorvane_intern::flag_root;
-using sorvane::_sorvane_intern::type_nodes;
 using grenwick::u8string;
 
 namespace {
@@ -20,6 +19,28 @@ sorvane_node* set(sorvane_node* h, Set&& setter) {
     if (!h) return refuse(error_null_node, no_node);
     setter(*to_node(h));
     return h;
+  });
+}
+
+// A string setter: the value text is checked after the node.
+template <typename Set>
+sorvane_node* set_text(sorvane_node* h, const char* value, Set&& setter) {
+  return run<clauses::plain>(no_node, [&] {
+    if (!h) return refuse(error_null_node, no_node);
+    if (!value) return refuse(error_bad_parameter, no_node);
+    setter(*to_node(h), u8string(value));
+    return h;
+  });
+}
+
+// A string getter: the value (or the default) in a new registered buffer. A
+// null default is refused rather than read.
+template <typename Get>
+char* get_text(const sorvane_node* h, char** text, const char* def, Get&& getter) {
+  return run<clauses::plain>(static_cast<char*>(nullptr), [&]() -> char* {
+    if (!h) return refuse(error_null_node, nullptr);
+    if (!text || !def) return refuse(error_bad_parameter, nullptr);
+    return hand_out(getter(*to_node(h), u8string(def)), text);
   });
 }
 
@@ -38,7 +59,7 @@ sorvane_node* add(sorvane_node* parent, const char* name, Add&& adder, const cha
 // Roots and array items carry no name.
 bool nameless(const node& n) noexcept {
   const node* parent = n.parent();
-  return n.has_flag(flag_root) || (parent && parent->type() == type_nodes && parent->has_flag(flag_array));
+  return n.has_flag(flag_root) || (parent && is_array(*parent));
 }
 
 }  // namespace
@@ -62,12 +83,7 @@ sorvane_node* sorvane_node_set_boolean(sorvane_node* node, int value) {
 }
 
 sorvane_node* sorvane_node_set_string(sorvane_node* node, const char* value) {
-  return run<clauses::plain>(no_node, [&] {
-    if (!node) return refuse(error_null_node, no_node);
-    if (!value) return refuse(error_bad_parameter, no_node);
-    to_node(node)->set_string(u8string(value));
-    return node;
-  });
+  return set_text(node, value, [](auto& n, const u8string& text) { n.set_string(text); });
 }
 
 sorvane_node* sorvane_node_set_node(sorvane_node* node) {
@@ -76,6 +92,10 @@ sorvane_node* sorvane_node_set_node(sorvane_node* node) {
 
 sorvane_node* sorvane_node_set_array(sorvane_node* node) {
   return set(node, [](auto& n) { n.set_array(); });
+}
+
+sorvane_node* sorvane_node_set_estring(sorvane_node* node, const char* value) {
+  return set_text(node, value, [](auto& n, const u8string& plain) { n.set_estring(plain); });
 }
 
 sorvane_node* sorvane_node_add_null(sorvane_node* parent, const char* name) {
@@ -107,6 +127,11 @@ sorvane_node* sorvane_node_add_array(sorvane_node* parent, const char* name) {
   return add(parent, name, [](auto& p, const u8string& key) { return p.add_array(key); });
 }
 
+sorvane_node* sorvane_node_add_estring(sorvane_node* parent, const char* name, const char* value) {
+  return add(
+      parent, name, [&](auto& p, const u8string& key) { return p.add_estring(key, u8string(value)); }, value);
+}
+
 int64_t sorvane_node_get_integer(const sorvane_node* node, int64_t def) {
   return run<clauses::plain>(def, [&] {
     if (!node) return refuse(error_null_node, def);
@@ -129,12 +154,11 @@ int sorvane_node_get_boolean(const sorvane_node* node, int def) {
 }
 
 char* sorvane_node_get_string(const sorvane_node* node, char** text, const char* def) {
-  return run<clauses::plain>(static_cast<char*>(nullptr), [&]() -> char* {
-    if (!node) return refuse(error_null_node, nullptr);
-    // A null default is refused rather than read.
-    if (!text || !def) return refuse(error_bad_parameter, nullptr);
-    return hand_out(to_node(node)->get_string(u8string(def)), text);
-  });
+  return get_text(node, text, def, [](const auto& n, const u8string& d) { return n.get_string(d); });
+}
+
+char* sorvane_node_get_estring(const sorvane_node* node, char** text, const char* def) {
+  return get_text(node, text, def, [](const auto& n, const u8string& d) { return n.get_estring(d); });
 }
 
 const char* sorvane_node_get_name(const sorvane_node* node) {

@@ -4,12 +4,13 @@
 # SONAME and nothing that would keep dlclose from unloading it, and the C11
 # check program builds against the installed files with pkg-config and with
 # find_package, and passes.
-# Usage: install_check.sh <build dir> <C compiler> [compiler and linker flags...]
+# Usage: install_check.sh <build dir> <C compiler> [flags] [link-only flags]
+# (each a single word list, as the sanitizer builds need them).
 set -euo pipefail
 build="$1"
 cc="$2"
-shift 2
-flags=("$@")
+read -r -a flags <<<"${3:-}"
+read -r -a link_flags <<<"${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d /tmp/sorvane-install.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -40,13 +41,13 @@ readelf -d "$lib" | grep -q 'Library soname: \[libsorvane.so.1\]' || fail "no SO
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 read -r -a pc_flags < <(pkg-config --cflags --libs sorvane)
 "$cc" -std=c11 -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/api_check.c" "${pc_flags[@]}" \
-  -Wl,-rpath,"$libdir" -o "$work/check_pkg_config"
+  "${link_flags[@]}" -Wl,-rpath,"$libdir" -o "$work/check_pkg_config"
 mkdir "$work/scratch_pkg_config"
 "$work/check_pkg_config" "$work/scratch_pkg_config" || fail "the pkg-config build failed its checks"
 
 # With find_package.
 cmake -S "$here" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_C_FLAGS="${flags[*]}" -DCMAKE_EXE_LINKER_FLAGS="${flags[*]}" >/dev/null
+  -DCMAKE_C_FLAGS="${flags[*]}" -DCMAKE_EXE_LINKER_FLAGS="${flags[*]} ${link_flags[*]}" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 mkdir "$work/scratch_find_package"
 "$work/consumer/api_check" "$work/scratch_find_package" || fail "the find_package build failed its checks"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "sorvane/model/node.h"
@@ -14,6 +16,50 @@ namespace {
 
 using namespace sorvane::_sorvane_intern;
 using test_support::run_on_small_stack;
+
+// While watching, every delete of a watched node is logged in order, with
+// whether its parent's list still held it at that moment.
+struct delete_log_t {
+  static constexpr int capacity = 32;
+  bool watching = false;
+  int watched_count = 0;
+  const node* watched[capacity];
+  const node* parent_of[capacity];
+  int deleted_count = 0;
+  const node* deleted[capacity];
+  bool still_listed[capacity];
+} delete_log;
+
+void note_delete(const void* p) noexcept {
+  if (!delete_log.watching) return;
+  for (int i = 0; i < delete_log.watched_count; ++i) {
+    if (delete_log.watched[i] != p || delete_log.deleted_count == delete_log_t::capacity) continue;
+    bool listed = false;
+    if (const node* parent = delete_log.parent_of[i])
+      for (unsigned k = 0; k < parent->size(); ++k) listed = listed || parent->at(k) == p;
+    delete_log.still_listed[delete_log.deleted_count] = listed;
+    delete_log.deleted[delete_log.deleted_count++] = static_cast<const node*>(p);
+  }
+}
+
+}  // namespace
+
+// Allocation through malloc/free, so deletes can be watched (and the
+// sanitizers still pair every allocation with its release).
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+  note_delete(p);
+  std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+  note_delete(p);
+  std::free(p);
+}
+
+namespace {
 
 constexpr int million = 1000000;
 
@@ -29,6 +75,39 @@ int depth_of(const node* n) {
   int depth = 0;
   for (n = n->first_child(); n != nullptr; n = n->first_child()) ++depth;
   return depth;
+}
+
+// The order of a recursive destruction: children first to last, each subtree
+// before the next sibling, a node after its children, each taken out of its
+// parent's list before it dies.
+TEST(Teardown, ChildrenFirstToLastEachUnlistedBeforeItDies) {
+  auto root = std::make_unique<node>();
+  node* a = root->add_node("a");
+  node* a1 = a->add_null("a1");
+  node* a2 = a->add_array("a2");
+  node* x = a2->add_string("", "x");
+  node* inner = a2->add_array("");
+  node* y = inner->add_integer("", 1, false);
+  node* b = root->add_integer("b", 2, false);
+  node* c = root->add_node("c");
+  node* d = root->add_array("d");
+  node* e_object = d->add_node("");
+  node* e = e_object->add_string("e", "s");
+  const node* expected[] = {a1, x, y, inner, a2, a, b, c, e, e_object, d, root.get()};
+
+  for (const node* n : expected) {
+    delete_log.watched[delete_log.watched_count] = n;
+    delete_log.parent_of[delete_log.watched_count++] = n->parent();
+  }
+  delete_log.watching = true;
+  root.reset();
+  delete_log.watching = false;
+
+  ASSERT_EQ(delete_log.deleted_count, static_cast<int>(std::size(expected)));
+  for (int i = 0; i < delete_log.deleted_count; ++i) {
+    EXPECT_EQ(delete_log.deleted[i], expected[i]) << "delete " << i;
+    EXPECT_FALSE(delete_log.still_listed[i]) << "delete " << i;
+  }
 }
 
 TEST(Teardown, MillionStepPathThenDestroy) {

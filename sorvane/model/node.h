@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "grenwick/deleters.h"
 #include "grenwick/not_copyable.h"
@@ -22,6 +24,10 @@
 
 namespace sorvane {
 namespace _sorvane_intern {
+
+// Texts are byte strings of plain char, signed as on the platforms whose
+// documents and callers this library serves.
+static_assert(std::is_signed<char>::value, "char must be signed (no -funsigned-char)");
 
 // The low four bits of a node's kind byte. Values 6 to 15 are never stored.
 enum node_type_t : unsigned char {

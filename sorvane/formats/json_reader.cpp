@@ -36,7 +36,7 @@ inline int hex_value(char c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) -
 class parser {
  public:
   parser(const char* first, const char* last, node* root)
-      : begin_(first), end_(last), p_(first), root_(root), container_(root), current_(root) {
+      : end_(last), p_(first), container_(root), current_(root) {
     const char* const* l = json_literals;
     quote_ = l[literal_quote][0];
     colon_ = l[literal_separator][0];
@@ -84,10 +84,8 @@ class parser {
   bool open(char bracket);
   void close();
 
-  const char* const begin_;
   const char* const end_;
   const char* p_;
-  node* const root_;
   node* container_;
   node* current_;
   std::vector<frame> stack_;

@@ -55,7 +55,6 @@ class writer {
   std::string& out_;
   const bool compact_;
   std::vector<frame> stack_;
-  unsigned depth_ = 0;  // open objects and arrays, empty ones included
 };
 
 bool writer::write(const node* n, unsigned level, bool top) {

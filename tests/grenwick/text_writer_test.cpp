@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -14,6 +12,7 @@
 #include "grenwick/encoding.h"
 #include "grenwick/text_writer.h"
 #include "support/child_process.h"
+#include "support/file_bytes.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -21,14 +20,8 @@ namespace {
 
 using namespace grenwick;
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test_support::read_file_bytes;
+using test_support::write_file_bytes;
 
 int write(const std::string& path, const std::string& content, encoding_t encoding, bool bom = true) {
   text_file text;
@@ -63,16 +56,16 @@ TEST(TextWriter, WritesTheBytesOfEachEncoding) {
       {encoding_ansi, "\xC3\xA4", "\xEF\xBB\xBF\xC3\xA4", "\xC3\xA4"},
   };
   for (const auto& c : cases) {
-    write_bytes(path, "a longer file that was there before");
+    write_file_bytes(path, "a longer file that was there before");
     EXPECT_EQ(write(path, c.text, c.encoding, true), 1);
-    EXPECT_EQ(file_bytes(path), c.with_bom) << c.encoding;
+    EXPECT_EQ(read_file_bytes(path), c.with_bom) << c.encoding;
     EXPECT_EQ(write(path, c.text, c.encoding, false), 1);
-    EXPECT_EQ(file_bytes(path), c.without) << c.encoding;
+    EXPECT_EQ(read_file_bytes(path), c.without) << c.encoding;
   }
   for (encoding_t e = 0; e < 8; ++e) {  // an empty text: an empty file, no mark
-    write_bytes(path, "old");
+    write_file_bytes(path, "old");
     EXPECT_EQ(write(path, "", e, true), 1);
-    EXPECT_EQ(file_bytes(path), "") << e;
+    EXPECT_EQ(read_file_bytes(path), "") << e;
   }
   EXPECT_EQ(entries(dir.path()), "out.json;");
 }
@@ -135,14 +128,14 @@ TEST(TextWriter, RefusedTargetsAndNamesCreateNothing) {
   for (char c : dir.path()) wide += static_cast<char16_t>(c);
   EXPECT_EQ(write_text_file((wide + u"/\u00e4\xD83D.json").c_str(), text, encoding_utf8, false), 0);
   EXPECT_EQ(write_text_file((wide + u"/\u00e4\U0001F600.json").c_str(), text, encoding_utf8, false), 1);
-  EXPECT_EQ(file_bytes(dir / "\xC3\xA4\xF0\x9F\x98\x80.json"), "{}");
+  EXPECT_EQ(read_file_bytes(dir / "\xC3\xA4\xF0\x9F\x98\x80.json"), "{}");
 }
 
 TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
   test_support::scratch_dir dir;
   const std::string path = dir / "doc.json";
   const std::string old = "{\"old\": true}";
-  write_bytes(path, old);
+  write_file_bytes(path, old);
   for (encoding_t e : {encoding_utf8, encoding_utf16be, encoding_utf7}) {
     const int result = test_support::run_in_child([&] {
       signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG
@@ -151,7 +144,7 @@ TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
       return write(path, std::string(100000, 'x'), e);
     });
     EXPECT_EQ(result, 0) << e;
-    EXPECT_EQ(file_bytes(path), old);
+    EXPECT_EQ(read_file_bytes(path), old);
     EXPECT_EQ(entries(dir.path()), "doc.json;");
   }
   EXPECT_EQ(write("/dev/full", "{}", encoding_utf8), 0);  // a device is written in place; full
@@ -161,11 +154,11 @@ TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   test_support::scratch_dir dir;
   chmod(dir.path().c_str(), 0777);
   const std::string target = dir / "real.json";
-  write_bytes(target, "old");
+  write_file_bytes(target, "old");
   chmod(target.c_str(), 0640);
   ASSERT_EQ(symlink("real.json", (dir / "link.json").c_str()), 0);
   EXPECT_EQ(write(dir / "link.json", "{}", encoding_utf8, false), 1);
-  EXPECT_EQ(file_bytes(target), "{}");
+  EXPECT_EQ(read_file_bytes(target), "{}");
   struct stat st;
   ASSERT_EQ(lstat((dir / "link.json").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -175,11 +168,11 @@ TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   // A file its writer may not change stays, though the folder would let a
   // new file take its place.
   const std::string locked = dir / "locked.json";
-  write_bytes(locked, "locked");
+  write_file_bytes(locked, "locked");
   chmod(locked.c_str(), 0444);
   const bool root = geteuid() == 0;
   EXPECT_EQ(test_support::run_in_child([&] { return write(locked, "{}", encoding_utf8); }, root), 0);
-  EXPECT_EQ(file_bytes(locked), "locked");
+  EXPECT_EQ(read_file_bytes(locked), "locked");
   EXPECT_EQ(entries(dir.path()).size(), std::string("real.json;link.json;locked.json;").size());
 }
 
@@ -187,11 +180,11 @@ TEST(TextWriter, WithNoRoomBesideAWritableTargetItWritesInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to act as another user";
   test_support::scratch_dir dir;
   const std::string target = dir / "open.json";
-  write_bytes(target, "old");
+  write_file_bytes(target, "old");
   chmod(target.c_str(), 0666);
   chmod(dir.path().c_str(), 0755);  // the other user may not create files here
   EXPECT_EQ(test_support::run_in_child([&] { return write(target, "{}", encoding_utf8, false); }, true), 1);
-  EXPECT_EQ(file_bytes(target), "{}");
+  EXPECT_EQ(read_file_bytes(target), "{}");
 }
 
 }  // namespace

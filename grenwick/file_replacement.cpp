@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <random>
+#include <chrono>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,10 +38,16 @@ int create_beside(const std::string& target, std::string& name) {
   // Kept well below the 255-byte limit of one name.
   const std::string base = target.substr(folder.size(), 200);
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
+    // Unpredictable where the system gives randomness; the exclusive create
+    // keeps even a guessed name from being used.
+    unsigned char noise[8];
+    if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof noise)) {
+      const auto t = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+      for (std::size_t i = 0; i < sizeof noise; ++i) noise[i] = static_cast<unsigned char>((t >> (i * 5)) + attempt);
+    }
     name = folder + "." + base + ".";
-    for (int i = 0; i < 8; ++i) name += digits[random() % 36];
+    for (unsigned char n : noise) name += digits[n % 36];
     name += ".tmp";
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;

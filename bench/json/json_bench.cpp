@@ -69,20 +69,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The median of timed runs of body; between runs, after() (untimed) cleans up.
-double median_seconds(double budget, const std::function<void()>& body, const std::function<void()>& after) {
-  std::vector<double> times;
-  const auto begin = std::chrono::steady_clock::now();
-  while (times.size() < 7 || (seconds_since(begin) < budget && times.size() < 101)) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    times.push_back(seconds_since(start));
-    after();
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 struct timing {
   std::string file, operation, tool;
   double seconds;
@@ -90,90 +76,112 @@ struct timing {
   double mb_per_s() const { return bytes / seconds / 1e6; }
 };
 
+// One timed operation; after() (untimed) cleans up behind each run.
+struct bench_case {
+  bench_case(const char* op, const char* by, std::function<void()> run, std::function<void()> then)
+      : operation(op), tool(by), body(std::move(run)), after(std::move(then)) {}
+  const char* operation;
+  const char* tool;
+  std::function<void()> body, after;
+  std::vector<double> times;
+};
+
+// The cases take turns run by run, so a change in the machine's load falls on
+// all of them alike; at least 7 rounds, more while the budget lasts.
+void run_rounds(std::vector<bench_case>& cases, double budget) {
+  const auto begin = std::chrono::steady_clock::now();
+  for (int round = 0; round < 7 || (seconds_since(begin) < budget * cases.size() && round < 101); ++round)
+    for (bench_case& c : cases) {
+      const auto start = std::chrono::steady_clock::now();
+      c.body();
+      c.times.push_back(seconds_since(start));
+      if (c.after) c.after();
+    }
+}
+
+double median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 void time_file(const std::string& name, const std::string& path, const std::string& out_dir, double budget,
                std::vector<timing>& results) {
   const std::string text = read_file(path);
   const std::size_t n = text.size();
   const std::string out = out_dir + "/" + name + ".out.json";
-  auto add = [&](const char* operation, const char* tool, double s) {
-    results.push_back({name, operation, tool, s, n});
-    std::fprintf(stderr, "  %-13s %-18s %-9s %9.3f ms\n", name.c_str(), operation, tool, s * 1e3);
-  };
-  auto nothing = [] {};
+  std::vector<bench_case> cases;
 
   // sorvane: parse from memory (internal entry), load, save.
-  {
-    sorvane::_sorvane_intern::node_ptr_t tree;
-    add("parse", "sorvane",
-        median_seconds(budget, [&] { tree = sorvane::_sorvane_intern::parse_json(text.data(), text.data() + n); },
-                       [&] { tree.reset(); }));
-    sorvane_node* doc = nullptr;
-    add("read + parse", "sorvane",
-        median_seconds(budget, [&] { doc = sorvane_load(path.c_str()); }, [&] { sorvane_destroy(doc); }));
-    doc = sorvane_load(path.c_str());
-    if (!doc) throw std::runtime_error(name + ": sorvane_load failed");
-    add("write compact", "sorvane", median_seconds(budget, [&] { sorvane_save(doc, out.c_str(), 1, 1); }, nothing));
-    add("write indented", "sorvane", median_seconds(budget, [&] { sorvane_save(doc, out.c_str(), 1, 0); }, nothing));
-    sorvane_destroy(doc);
-  }
+  sorvane::_sorvane_intern::node_ptr_t tree;
+  cases.emplace_back("parse", "sorvane", [&] { tree = sorvane::_sorvane_intern::parse_json(text.data(), text.data() + n); },
+                   [&] { tree.reset(); });
+  sorvane_node* loaded = nullptr;
+  cases.emplace_back("read + parse", "sorvane", [&] { loaded = sorvane_load(path.c_str()); },
+                   [&] { sorvane_destroy(loaded); });
+  sorvane_node* doc = sorvane_load(path.c_str());
+  if (!doc) throw std::runtime_error(name + ": sorvane_load failed");
+  cases.emplace_back("write compact", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 1); }, nullptr);
+  cases.emplace_back("write indented", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 0); }, nullptr);
 
   // RapidJSON (default flags).
-  {
-    auto parse = [](rapidjson::Document& d, const std::string& t) { d.Parse(t.data(), t.size()); };
-    rapidjson::Document d;
-    add("parse", "RapidJSON",
-        median_seconds(budget, [&] { parse(d, text); }, [&] { rapidjson::Document().Swap(d); }));
-    add("read + parse", "RapidJSON",
-        median_seconds(budget, [&] { parse(d, slurp(path)); }, [&] { rapidjson::Document().Swap(d); }));
-    parse(d, text);
-    add("write compact", "RapidJSON", median_seconds(budget, [&] {
-      rapidjson::StringBuffer buffer;
-      rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-      d.Accept(writer);
-      write_out(out, buffer.GetString(), buffer.GetSize());
-    }, nothing));
-    add("write indented", "RapidJSON", median_seconds(budget, [&] {
-      rapidjson::StringBuffer buffer;
-      rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-      d.Accept(writer);
-      write_out(out, buffer.GetString(), buffer.GetSize());
-    }, nothing));
-  }
+  rapidjson::Document rapid_parsed, rapid_doc;
+  auto rapid_reset = [&] { rapidjson::Document().Swap(rapid_parsed); };
+  cases.emplace_back("parse", "RapidJSON", [&] { rapid_parsed.Parse(text.data(), n); }, rapid_reset);
+  cases.emplace_back("read + parse", "RapidJSON", [&] {
+                     const std::string t = slurp(path);
+                     rapid_parsed.Parse(t.data(), t.size());
+                   }, rapid_reset);
+  rapid_doc.Parse(text.data(), n);
+  cases.emplace_back("write compact", "RapidJSON", [&] {
+                     rapidjson::StringBuffer buffer;
+                     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                     rapid_doc.Accept(writer);
+                     write_out(out, buffer.GetString(), buffer.GetSize());
+                   }, nullptr);
+  cases.emplace_back("write indented", "RapidJSON", [&] {
+                     rapidjson::StringBuffer buffer;
+                     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+                     rapid_doc.Accept(writer);
+                     write_out(out, buffer.GetString(), buffer.GetSize());
+                   }, nullptr);
 
   // cJSON.
-  {
-    cJSON* doc = nullptr;
-    add("parse", "cJSON",
-        median_seconds(budget, [&] { doc = cJSON_ParseWithLength(text.data(), n); }, [&] { cJSON_Delete(doc); }));
-    add("read + parse", "cJSON", median_seconds(budget, [&] {
-      const std::string t = slurp(path);
-      doc = cJSON_ParseWithLength(t.data(), t.size());
-    }, [&] { cJSON_Delete(doc); }));
-    doc = cJSON_ParseWithLength(text.data(), n);
-    auto write = [&](char* printed) {
-      write_out(out, printed, std::strlen(printed));
-      cJSON_free(printed);
-    };
-    add("write compact", "cJSON", median_seconds(budget, [&] { write(cJSON_PrintUnformatted(doc)); }, nothing));
-    add("write indented", "cJSON", median_seconds(budget, [&] { write(cJSON_Print(doc)); }, nothing));
-    cJSON_Delete(doc);
-  }
+  cJSON* cjson_parsed = nullptr;
+  auto cjson_reset = [&] { cJSON_Delete(cjson_parsed); };
+  cases.emplace_back("parse", "cJSON", [&] { cjson_parsed = cJSON_ParseWithLength(text.data(), n); }, cjson_reset);
+  cases.emplace_back("read + parse", "cJSON", [&] {
+                     const std::string t = slurp(path);
+                     cjson_parsed = cJSON_ParseWithLength(t.data(), t.size());
+                   }, cjson_reset);
+  cJSON* cjson_doc = cJSON_ParseWithLength(text.data(), n);
+  auto cjson_write = [&](char* printed) {
+    write_out(out, printed, std::strlen(printed));
+    cJSON_free(printed);
+  };
+  cases.emplace_back("write compact", "cJSON", [&] { cjson_write(cJSON_PrintUnformatted(cjson_doc)); }, nullptr);
+  cases.emplace_back("write indented", "cJSON", [&] { cjson_write(cJSON_Print(cjson_doc)); }, nullptr);
 
   // simdjson (its DOM; this version has no indented writer).
-  {
-    simdjson::dom::parser parser;
-    const simdjson::padded_string padded(text);
-    simdjson::dom::element root;
-    add("parse", "simdjson", median_seconds(budget, [&] { root = parser.parse(padded).value(); }, nothing));
-    add("read + parse", "simdjson", median_seconds(budget, [&] {
-      root = parser.parse(simdjson::padded_string::load(path).value()).value();
-    }, nothing));
-    root = parser.parse(padded).value();
-    add("write compact", "simdjson", median_seconds(budget, [&] {
-      const std::string s = simdjson::to_string(root);
-      write_out(out, s.data(), s.size());
-    }, nothing));
+  simdjson::dom::parser parser, write_parser;
+  const simdjson::padded_string padded(text);
+  simdjson::dom::element parsed;
+  cases.emplace_back("parse", "simdjson", [&] { parsed = parser.parse(padded).value(); }, nullptr);
+  cases.emplace_back("read + parse", "simdjson",
+                   [&] { parsed = parser.parse(simdjson::padded_string::load(path).value()).value(); }, nullptr);
+  const simdjson::dom::element simd_doc = write_parser.parse(padded).value();
+  cases.emplace_back("write compact", "simdjson", [&] {
+                     const std::string s = simdjson::to_string(simd_doc);
+                     write_out(out, s.data(), s.size());
+                   }, nullptr);
+
+  run_rounds(cases, budget);
+  for (const bench_case& c : cases) {
+    results.push_back({name, c.operation, c.tool, median(c.times), n});
+    std::fprintf(stderr, "  %-13s %-15s %-9s %9.3f ms (%zu runs)\n", name.c_str(), c.operation, c.tool,
+                 results.back().seconds * 1e3, c.times.size());
   }
+  sorvane_destroy(doc);
+  cJSON_Delete(cjson_doc);
 }
 
 // Bytes in use on the heap, large blocks (mapped on their own) included.

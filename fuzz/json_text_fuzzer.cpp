@@ -15,8 +15,11 @@
 
 namespace {
 
+// In memory where there is a tmpfs: truncating a file on a disk costs
+// milliseconds per input.
 const std::string& scratch_file() {
-  static const std::string path = "/tmp/fuzz_json_text." + std::to_string(getpid());
+  static const std::string path =
+      std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_json_text." + std::to_string(getpid());
   return path;
 }
 

@@ -232,7 +232,7 @@ bool parser::run() {
       q = skip(q + 1);
     }
     if (f.array) {
-      current_ = container_->add_null(grenwick::u8string());
+      current_ = new node(container_);
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -244,7 +244,10 @@ bool parser::run() {
         return fail();
       }
       const bool closed = quoted(q, name_first, name_last, name_end);
-      current_ = container_->add_null(grenwick::u8string(name_first, name_last));
+      // add_null with the name, without copying the name a second time.
+      grenwick::u8string name(name_first, name_last);
+      current_ = new node(container_);
+      current_->set_name(std::move(name));
       if (!closed) return fail();
       q = skip(name_end);
       if (!at(q, colon_)) return fail();

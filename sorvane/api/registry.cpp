@@ -43,6 +43,8 @@ sorvane_node* register_root(node_ptr_t root) {
 }
 
 char* hand_out(const std::string& text, char** out) noexcept {
+  // A buffer's size is a 32-bit count: a longer text cannot be handed out.
+  if (text.size() >= max_buffer_size) return refuse(error_bad_alloc, static_cast<char*>(nullptr));
   unsigned char* buffer = sorvane_alloc(1, static_cast<std::uint32_t>(text.size() + 1));
   if (!buffer) return nullptr;
   std::memcpy(buffer, text.data(), text.size());

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "describe.h"
@@ -15,6 +13,7 @@
 #include "support/binary_document_check.h"
 #include "support/json_reference_grammar.h"
 #include "support/run_program.h"
+#include "support/file_bytes.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -27,13 +26,6 @@ std::string le64(std::int64_t v) {
   std::string s(8, '\0');
   for (int i = 0; i < 8; ++i) s[i] = static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * i));
   return s;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 std::string hex(const std::string& s) {
@@ -180,7 +172,7 @@ TEST(BinaryDocument, FixturesPassTheCheckAndTheIndependentReader) {
     if (!std::filesystem::exists(dir)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::string path = entry.path().string();
-      const std::string bytes = read_file(path);
+      const std::string bytes = test_support::read_file_bytes(path);
       EXPECT_EQ(test_support::check_binary_read(bytes.data(), bytes.size()), "") << path;
       const node_ptr_t root = read_binary_document(bytes.data(), bytes.size());
       if (!root) continue;
@@ -246,12 +238,12 @@ TEST(BinaryDocument, RefusesBrokenFilesAndTrustsNoLength) {
 TEST(BinaryDocument, SavesBesideTheTargetAndKeepsTheOldFileOnFailure) {
   test_support::scratch_dir dir;
   const std::string path = dir / "doc.bin";
-  std::ofstream(path, std::ios::binary) << "old";
+  test_support::write_file_bytes(path, "old");
   node_ptr_t too_deep(new node());
   node* n = too_deep.get();
   for (int i = 1; i <= 1000; ++i) n = n->add_array("");
   EXPECT_FALSE(save_binary_document(too_deep.get(), path.c_str()));
-  EXPECT_EQ(read_file(path), "old");
+  EXPECT_EQ(test_support::read_file_bytes(path), "old");
   EXPECT_FALSE(save_binary_document(too_deep.get(), (dir / "missing/doc.bin").c_str()));
   node_ptr_t doc(new node());
   doc->add_integer("a", 1, false);

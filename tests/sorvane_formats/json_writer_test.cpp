@@ -5,14 +5,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "sorvane/formats/json_reader.h"
 #include "sorvane/formats/json_writer.h"
 #include "support/json_reference_grammar.h"
+#include "support/file_bytes.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -23,13 +22,6 @@ std::string text_of(const node* n, bool compact) {
   std::string out;
   EXPECT_EQ(write_node(out, n, compact, 0), 0);
   return out;
-}
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // The example document: a 1, b [1, 2, {x null}], c {}, d "s".
@@ -159,9 +151,9 @@ TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
 
   test_support::scratch_dir dir;
   const std::string path = dir.path() + "/doc.json";
-  std::ofstream(path, std::ios::binary) << "old";
+  test_support::write_file_bytes(path, "old");
   EXPECT_FALSE(save_document(too_deep.get(), path.c_str(), true, grenwick::encoding_utf8));
-  EXPECT_EQ(file_bytes(path), "old");
+  EXPECT_EQ(test_support::read_file_bytes(path), "old");
 }
 
 TEST(JsonWriter, SavesBehindTheMarkOrReportsFailure) {
@@ -170,14 +162,14 @@ TEST(JsonWriter, SavesBehindTheMarkOrReportsFailure) {
   node_ptr_t root(new node());
   root->add_integer("a", 1, false);
   ASSERT_TRUE(save_document(root.get(), path.c_str(), true, grenwick::encoding_utf8));
-  EXPECT_EQ(file_bytes(path), "\xEF\xBB\xBF{\"a\":1}");
+  EXPECT_EQ(test_support::read_file_bytes(path), "\xEF\xBB\xBF{\"a\":1}");
   const node_ptr_t back = load_document(path.c_str());
   EXPECT_EQ(test_support::exact_tree_text(*back), test_support::exact_tree_text(*root));
 
   const std::string path16 = dir / "doc16.json";
   const std::u16string wide(path16.begin(), path16.end());
   ASSERT_TRUE(save_document(root.get(), wide.c_str(), false, grenwick::encoding_utf16be));
-  EXPECT_EQ(file_bytes(path16).substr(0, 4), std::string("\xFE\xFF\0{", 4));
+  EXPECT_EQ(test_support::read_file_bytes(path16).substr(0, 4), std::string("\xFE\xFF\0{", 4));
   const node_ptr_t back16 = load_document(wide.c_str());
   EXPECT_EQ(test_support::exact_tree_text(*back16), test_support::exact_tree_text(*root));
   const std::string missing = dir.path() + "/no/such/folder/doc.json";

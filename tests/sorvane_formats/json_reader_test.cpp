@@ -73,6 +73,11 @@ const parse_case parse_cases[] = {
     {"{\"a\":1.5e}", failed + ".5e}"},
     {"{\"a\":1.5,\"b\":2x}", failed + "x}"},
     {"{\"a\":- 1}", failed + "\"a\":- 1}"},
+    // Digit runs the grammar sums in a double: hundreds of digits overflow it.
+    {"{\"a\":" + std::string(400, '0') + "1.5}", "{a=r:1.5}"},
+    {"{\"a\":1" + std::string(309, '0') + ".0}", failed + "\"a\":1" + std::string(309, '0') + ".0}"},
+    {"{\"a\":0." + std::string(320, '1') + "}", failed + std::string(11, '1') + "}"},
+    {"{\"a\":1e" + std::string(320, '0') + "5}", "{a=r:1e+05}"},
     // Words.
     {"{\"a\":true,\"b\":false,\"c\":null}", "{a=true,b=false,c=null}"},
     {"{\"a\":TRUE}", failed + "\"a\":TRUE}"},

@@ -99,6 +99,15 @@ void run_rounds(std::vector<bench_case>& cases, double budget) {
     }
 }
 
+// RapidJSON's writing: serialise with Writer, then fwrite and fclose.
+template <typename Writer>
+void rapid_write(const rapidjson::Document& doc, const std::string& out) {
+  rapidjson::StringBuffer buffer;
+  Writer writer(buffer);
+  doc.Accept(writer);
+  write_out(out, buffer.GetString(), buffer.GetSize());
+}
+
 double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -132,18 +141,10 @@ void time_file(const std::string& name, const std::string& path, const std::stri
                      rapid_parsed.Parse(t.data(), t.size());
                    }, rapid_reset);
   rapid_doc.Parse(text.data(), n);
-  cases.emplace_back("write compact", "RapidJSON", [&] {
-                     rapidjson::StringBuffer buffer;
-                     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-                     rapid_doc.Accept(writer);
-                     write_out(out, buffer.GetString(), buffer.GetSize());
-                   }, nullptr);
-  cases.emplace_back("write indented", "RapidJSON", [&] {
-                     rapidjson::StringBuffer buffer;
-                     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
-                     rapid_doc.Accept(writer);
-                     write_out(out, buffer.GetString(), buffer.GetSize());
-                   }, nullptr);
+  cases.emplace_back("write compact", "RapidJSON",
+                     [&] { rapid_write<rapidjson::Writer<rapidjson::StringBuffer>>(rapid_doc, out); }, nullptr);
+  cases.emplace_back("write indented", "RapidJSON",
+                     [&] { rapid_write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(rapid_doc, out); }, nullptr);
 
   // cJSON.
   cJSON* cjson_parsed = nullptr;

@@ -3,6 +3,7 @@
 // than the text itself.
 #include "sorvane/formats/json_writer.h"
 
+#include <cstring>
 #include <vector>
 
 #include "grenwick/text.h"
@@ -16,7 +17,8 @@ namespace _sorvane_intern {
 namespace {
 
 void write_indent(std::string& out, const char* unit, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) out += unit;
+  const std::size_t length = std::strlen(unit);
+  for (unsigned i = 0; i < count; ++i) out.append(unit, length);
 }
 
 bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has_flag(flag_array); }
@@ -27,12 +29,23 @@ bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has
 void write_quoted(std::string& out, const std::string& text) {
   const char quote = json_literals[literal_quote][0];
   out += quote;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const char* pending = p;  // bytes not yet appended start here
   std::size_t backslashes = 0;
-  for (char c : text) {
-    if (c == quote && backslashes % 2 == 0) out += '\\';
-    backslashes = c == '\\' ? backslashes + 1 : 0;
-    out += c;
+  for (; p != end; ++p) {
+    if (*p == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (*p == quote && backslashes % 2 == 0) {
+      out.append(pending, p);
+      out += '\\';
+      pending = p;
+    }
+    backslashes = 0;
   }
+  out.append(pending, end);
   if (backslashes % 2 != 0) out += '\\';
   out += quote;
 }
@@ -46,21 +59,22 @@ class writer {
   struct frame {
     const node* n;
     unsigned next;  // index of the next child to write
+    unsigned size;
     unsigned level;
+    bool array;
   };
-  // Writes n's name part and value; an object or array with children is
-  // opened and pushed. False when that would nest too deep.
-  bool write(const node* n, unsigned level, bool top);
+  // Writes n's name part (when named) and value; an object or array with
+  // children is opened and pushed. False when that would nest too deep.
+  bool write(const node* n, unsigned level, bool named);
 
   std::string& out_;
   const bool compact_;
   std::vector<frame> stack_;
 };
 
-bool writer::write(const node* n, unsigned level, bool top) {
+bool writer::write(const node* n, unsigned level, bool named) {
   const char* const* l = json_literals;
-  const node* parent = n->parent();
-  if (!top && !n->has_flag(flag_root) && !(parent && is_array(parent))) {
+  if (named && !n->has_flag(flag_root)) {
     if (!compact_) write_indent(out_, l[literal_indent], level);
     write_quoted(out_, n->name());
     if (compact_) out_ += l[literal_separator][0];
@@ -72,11 +86,12 @@ bool writer::write(const node* n, unsigned level, bool top) {
       const bool array = is_array(n);
       const char* brackets = l[array ? literal_array : literal_object];
       out_ += brackets[0];
-      if (n->size() == 0) {
+      const unsigned size = n->size();
+      if (size == 0) {
         out_ += brackets[1];
       } else {
         if (!compact_ && !array) out_ += l[literal_line_end];
-        stack_.push_back(frame{n, 0, array ? level : level + 1});
+        stack_.push_back(frame{n, 0, size, array ? level : level + 1, array});
       }
       break;
     }
@@ -92,29 +107,30 @@ bool writer::write(const node* n, unsigned level, bool top) {
 int writer::run(const node* top, unsigned level) {
   const std::size_t start = out_.size();
   const char* const* l = json_literals;
-  if (!write(top, level, true)) {
+  // The node saving starts from gets no name part: a member saved alone is
+  // a document of its own.
+  if (!write(top, level, false)) {
     out_.resize(start);
     return -1;
   }
   while (!stack_.empty()) {
     frame& f = stack_.back();
-    const bool array = is_array(f.n);
-    const unsigned size = f.n->size();
     if (f.next > 0) {  // behind a child
-      if (f.next < size) out_ += l[literal_comma];
-      if (!compact_ && !array) out_ += l[literal_line_end];
+      if (f.next < f.size) out_ += l[literal_comma][0];
+      if (!compact_ && !f.array) out_ += l[literal_line_end][0];
     }
-    if (f.next < size) {
+    if (f.next < f.size) {
       const node* child = f.n->at(f.next++);
-      if (!write(child, f.level, false)) {  // may push: f is not used after this
+      // Array elements carry no names. write may push: f is not used after.
+      if (!write(child, f.level, !f.array)) {
         out_.resize(start);
         return -1;
       }
       continue;
     }
     // The closing bracket stands at the level of the line that opened it.
-    if (!compact_ && !array) write_indent(out_, l[literal_indent], f.level - 1);
-    out_ += l[array ? literal_array : literal_object][1];
+    if (!compact_ && !f.array) write_indent(out_, l[literal_indent], f.level - 1);
+    out_ += l[f.array ? literal_array : literal_object][1];
     stack_.pop_back();
   }
   return 0;

@@ -9,6 +9,7 @@
 // an explicit stack, never on the call stack.
 #include "sorvane/formats/json_reader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -32,6 +33,25 @@ inline bool is_hex_digit(char c) noexcept {
 }
 
 inline int hex_value(char c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// The first quote or backslash in [p, end), eight bytes at a time: most of a
+// document's bytes are the plain text of names and values.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest hit is the first byte");
+inline const char* find_quote_or_backslash(const char* p, const char* end, char quote) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+  const std::uint64_t quotes = ones * static_cast<unsigned char>(quote), backslashes = ones * '\\';
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t a = word ^ quotes, b = word ^ backslashes;
+    // A zero byte in a or b marks a hit; the lowest marked byte is exact.
+    const std::uint64_t hits = ((a - ones) & ~a & highs) | ((b - ones) & ~b & highs);
+    if (hits) return p + (__builtin_ctzll(hits) >> 3);
+    p += 8;
+  }
+  while (p != end && *p != quote && *p != '\\') ++p;
+  return p;
+}
 
 class parser {
  public:
@@ -96,13 +116,8 @@ bool parser::quoted(const char* p, const char*& first, const char*& last, const 
   if (!at(p, quote_)) return false;
   first = ++p;
   for (;;) {
-    if (p == end_) break;
-    const char c = *p;
-    if (c == quote_) break;
-    if (c != '\\') {
-      ++p;
-      continue;
-    }
+    p = find_quote_or_backslash(p, end_, quote_);
+    if (p == end_ || *p == quote_) break;
     if (end_ - p < 2) break;
     const char e = p[1];
     if (e == 'x' || e == 'X') {

@@ -16,25 +16,23 @@ void require(bool ok) {
   if (!ok) std::abort();  // reported by libFuzzer as a crash, with the input
 }
 
-// Converts with a size query first, checks the exact-size contract and
-// returns the result.
+// Converts as the whole-string rule does, checking that the conversion
+// writes exactly what the size query gave and that a platform conversion
+// into one unit less is refused whole.
 template <encoding_t To, typename Unit>
 basic_ustring<To> checked(encoding_t from, const Unit* src, std::size_t n) {
+  const int count = static_cast<int>(n);
   const basic_ustring<To> result = convert_units<To>(from, src, n);
-  if (result.size() > 1 && from != To) {
-    // A platform conversion into a destination one unit short fails whole.
-    basic_ustring<To> short_target(result.size() - 1, 0);
-    const auto m = static_cast<int>(n);
-    int written;
-    if constexpr (sizeof(Unit) == 1 && sizeof(result[0]) == 1)
-      written = bytes_to_bytes(from, src, m, To, short_target.data(), static_cast<unsigned>(short_target.size()));
-    else if constexpr (sizeof(Unit) == 1)
-      written = bytes_to_utf16(from, src, m, To, short_target.data(), static_cast<unsigned>(short_target.size()));
-    else
-      written = utf16_to_bytes(from, src, static_cast<unsigned>(m), To, short_target.data(), static_cast<int>(short_target.size()));
-    const bool copy = sizeof(Unit) == 1 && sizeof(result[0]) == 1 && from == To;
-    require(copy || written == 0);
-  }
+  const int size = n == 0 ? 0 : convert_into<To>(from, src, count, nullptr, 0);
+  require(static_cast<std::size_t>(size) == result.size());
+  if (size == 0) return result;
+  basic_ustring<To> target(result.size(), 0);
+  require(convert_into<To>(from, src, count, target.data(), size) == size);
+  require(target == result);
+  // Copies (between UTF-16 forms, or within one byte encoding) answer the
+  // size instead and write nothing. (Capacity 0 is a size query.)
+  const bool copy = sizeof(Unit) == sizeof(target[0]) && (sizeof(Unit) == 2 || from == To);
+  if (size > 1) require(convert_into<To>(from, src, count, target.data(), size - 1) == (copy ? size : 0));
   return result;
 }
 

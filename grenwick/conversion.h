@@ -24,29 +24,34 @@ int utf16_to_bytes(encoding_t from, const char16_t* src, unsigned n, encoding_t 
 int utf16_to_utf16(encoding_t from, const char16_t* src, int n, encoding_t to, char16_t* dst, unsigned cap);
 int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, char* dst, unsigned cap);
 
-// The one rule for whole strings: measure, size the target once, convert.
-// An empty source, or one the size query refuses, gives an empty target.
+// The function the unit sizes of both sides call for: bytes_to_bytes,
+// bytes_to_utf16, utf16_to_bytes or utf16_to_utf16.
 template <encoding_t To, typename Unit>
-basic_ustring<To> convert_units(encoding_t from, const Unit* src, std::size_t n) {
+int convert_into(encoding_t from, const Unit* src, int n, typename basic_ustring<To>::unit_type* dst, int cap) {
   using target_unit = typename basic_ustring<To>::unit_type;
   static_assert(std::is_same_v<Unit, char> || std::is_same_v<Unit, char16_t>, "bytes or 16-bit units");
+  if constexpr (std::is_same_v<Unit, char> && std::is_same_v<target_unit, char>)
+    return bytes_to_bytes(from, src, static_cast<unsigned>(n), To, dst, static_cast<unsigned>(cap));
+  else if constexpr (std::is_same_v<Unit, char>)
+    return bytes_to_utf16(from, src, n, To, dst, static_cast<unsigned>(cap));
+  else if constexpr (std::is_same_v<target_unit, char>)
+    return utf16_to_bytes(from, src, static_cast<unsigned>(n), To, dst, cap);
+  else
+    return utf16_to_utf16(from, src, n, To, dst, static_cast<unsigned>(cap));
+}
+
+// The one rule for whole strings: measure, size the target once, convert.
+// An empty source, or one the size query refuses, gives an empty target;
+// so does one too long for the 32-bit counts.
+template <encoding_t To, typename Unit>
+basic_ustring<To> convert_units(encoding_t from, const Unit* src, std::size_t n) {
   basic_ustring<To> target;
   if (n == 0 || n > static_cast<std::size_t>(INT_MAX)) return target;
   const int count = static_cast<int>(n);
-  auto convert = [&](target_unit* dst, int cap) -> int {
-    if constexpr (std::is_same_v<Unit, char> && std::is_same_v<target_unit, char>)
-      return bytes_to_bytes(from, src, static_cast<unsigned>(count), To, dst, static_cast<unsigned>(cap));
-    else if constexpr (std::is_same_v<Unit, char>)
-      return bytes_to_utf16(from, src, count, To, dst, static_cast<unsigned>(cap));
-    else if constexpr (std::is_same_v<target_unit, char>)
-      return utf16_to_bytes(from, src, static_cast<unsigned>(count), To, dst, cap);
-    else
-      return utf16_to_utf16(from, src, count, To, dst, static_cast<unsigned>(cap));
-  };
-  const int k = convert(nullptr, 0);
+  const int k = convert_into<To>(from, src, count, nullptr, 0);
   if (k <= 0) return target;
   target.resize(static_cast<std::size_t>(k));
-  convert(target.data(), k);
+  convert_into<To>(from, src, count, target.data(), k);
   return target;
 }
 

@@ -146,16 +146,6 @@ std::u16string to_utf16(std::wstring_view text) {
   return units;
 }
 
-std::wstring widen_units(std::u16string_view units) {
-  return std::wstring(units.begin(), units.end());
-}
-
-std::u16string narrow_units(std::wstring_view units) {
-  std::u16string narrow(units.size(), u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i) narrow[i] = static_cast<char16_t>(units[i]);
-  return narrow;
-}
-
 namespace {
 
 bool is_drive(std::wstring_view s) {

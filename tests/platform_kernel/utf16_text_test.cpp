@@ -171,11 +171,9 @@ TEST(FileStreambuf, SeeksReadsWritesAndNeverCloses) {
   std::fclose(f);
 }
 
-TEST(Utf16Regex, UnitsWidenedOneToOneWithUnicodeLetters) {
+TEST(Utf16Regex, UnitsWidenedOneByOneMatchUnicodeLettersAndAsciiHexDigits) {
   const std::u16string units = u"\\u00e9\\\u00e9\\u\uff11\\\U0001F600";
-  const std::wstring wide = platform::widen_units(units);
-  ASSERT_EQ(wide.size(), units.size());  // the pair stays two units
-  EXPECT_EQ(platform::narrow_units(wide), units);
+  const std::wstring wide(units.begin(), units.end());  // the pair stays two units
   const platform::wregex pattern(L"\\\\u([[:xdigit:]]{1,4})|\\\\([[:alpha:]\"\\\\/]{1})");
   std::wstring found;
   using iterator = boost::regex_iterator<std::wstring::const_iterator, wchar_t, platform::unicode_wregex_traits>;

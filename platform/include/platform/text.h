@@ -15,12 +15,6 @@ std::string to_utf8(std::wstring_view text);
 std::wstring from_utf16(std::u16string_view units);
 std::u16string to_utf16(std::wstring_view text);
 
-// UTF-16 units widened one to one into wchar_t and back (a surrogate stays a
-// unit of its own), so wide-text machinery such as platform::wregex can run
-// over 16-bit text unit by unit. Narrowing keeps the low 16 bits.
-std::wstring widen_units(std::u16string_view units);
-std::u16string narrow_units(std::wstring_view units);
-
 // A Windows-form path (backslashes, wide) as the POSIX path to hand to the
 // system (slashes, UTF-8 bytes); empty for a name with no local counterpart
 // (network share, device namespace). See docs/platform.md.

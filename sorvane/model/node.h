@@ -11,6 +11,7 @@
 // memory throws in ordinary use. One thread per tree at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -115,6 +116,10 @@ class node : public grenwick::not_copyable {
   // Destroys the value (every child, first to last, at any depth without
   // recursing per level) and then the name. Does not unlink from the parent.
   ~node();
+
+  // Nodes live in the node pool (sorvane/model/node_pool.h).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
 
   // Readable state.
   unsigned char kind() const noexcept { return content_.kind; }

@@ -1,7 +1,6 @@
 // Trees of any depth are destroyed, cleared and erased without running out of
 // stack: each case runs on a thread with a 256 KiB stack.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "sorvane/model/node.h"
+#include "support/heap_count.h"
 #include "support/node_tree.h"
 #include "support/small_stack.h"
 
@@ -17,12 +17,15 @@ namespace {
 using namespace sorvane::_sorvane_intern;
 using test_support::run_on_small_stack;
 
-// While watching, every delete of a watched node is logged in order, with
-// whether its parent's list still held it at that moment.
+// A node's name dies right after the node's children and before the node's
+// memory, so long (heap) names show the order of destruction. While
+// watching, each freed name of a watched node is logged in order, with
+// whether the node's parent still listed it at that moment.
 struct delete_log_t {
   static constexpr int capacity = 32;
   bool watching = false;
   int watched_count = 0;
+  const void* name_buffer[capacity];
   const node* watched[capacity];
   const node* parent_of[capacity];
   int deleted_count = 0;
@@ -33,18 +36,18 @@ struct delete_log_t {
 void note_delete(const void* p) noexcept {
   if (!delete_log.watching) return;
   for (int i = 0; i < delete_log.watched_count; ++i) {
-    if (delete_log.watched[i] != p || delete_log.deleted_count == delete_log_t::capacity) continue;
+    if (delete_log.name_buffer[i] != p || delete_log.deleted_count == delete_log_t::capacity) continue;
     bool listed = false;
     if (const node* parent = delete_log.parent_of[i])
-      for (unsigned k = 0; k < parent->size(); ++k) listed = listed || parent->at(k) == p;
+      for (unsigned k = 0; k < parent->size(); ++k) listed = listed || parent->at(k) == delete_log.watched[i];
     delete_log.still_listed[delete_log.deleted_count] = listed;
-    delete_log.deleted[delete_log.deleted_count++] = static_cast<const node*>(p);
+    delete_log.deleted[delete_log.deleted_count++] = delete_log.watched[i];
   }
 }
 
 }  // namespace
 
-// Allocation through malloc/free, so deletes can be watched (and the
+// Allocation through malloc/free, so frees can be watched (and the
 // sanitizers still pair every allocation with its release).
 [[gnu::noinline]] void* operator new(std::size_t size) {
   if (void* p = std::malloc(size != 0 ? size : 1)) return p;
@@ -81,21 +84,24 @@ int depth_of(const node* n) {
 // before the next sibling, a node after its children, each taken out of its
 // parent's list before it dies.
 TEST(Teardown, ChildrenFirstToLastEachUnlistedBeforeItDies) {
+  const auto name = [](const char* short_name) { return std::string(short_name) + std::string(24, '-'); };
   auto root = std::make_unique<node>();
-  node* a = root->add_node("a");
-  node* a1 = a->add_null("a1");
-  node* a2 = a->add_array("a2");
-  node* x = a2->add_string("", "x");
-  node* inner = a2->add_array("");
-  node* y = inner->add_integer("", 1, false);
-  node* b = root->add_integer("b", 2, false);
-  node* c = root->add_node("c");
-  node* d = root->add_array("d");
-  node* e_object = d->add_node("");
-  node* e = e_object->add_string("e", "s");
+  root->set_name(name("root"));
+  node* a = root->add_node(name("a"));
+  node* a1 = a->add_null(name("a1"));
+  node* a2 = a->add_array(name("a2"));
+  node* x = a2->add_string(name("x"), "x");
+  node* inner = a2->add_array(name("inner"));
+  node* y = inner->add_integer(name("y"), 1, false);
+  node* b = root->add_integer(name("b"), 2, false);
+  node* c = root->add_node(name("c"));
+  node* d = root->add_array(name("d"));
+  node* e_object = d->add_node(name("e_object"));
+  node* e = e_object->add_string(name("e"), "s");
   const node* expected[] = {a1, x, y, inner, a2, a, b, c, e, e_object, d, root.get()};
 
   for (const node* n : expected) {
+    delete_log.name_buffer[delete_log.watched_count] = n->name().data();
     delete_log.watched[delete_log.watched_count] = n;
     delete_log.parent_of[delete_log.watched_count++] = n->parent();
   }
@@ -145,8 +151,7 @@ TEST(Teardown, DeepArraysClearedAndErased) {
 // among them: every node is freed, whatever the shape.
 TEST(Teardown, FreesEveryNodeOfAMixedTree) {
   run_on_small_stack([] {
-    const auto in_use = [] { return static_cast<long long>(mallinfo2().uordblks); };
-    const long long before = in_use();
+    const long long before = test_support::heap_in_use();
     {
       node root;
       node* level = &root;
@@ -160,8 +165,9 @@ TEST(Teardown, FreesEveryNodeOfAMixedTree) {
       }
       EXPECT_EQ(root.resolve_path(repeated_path("next", 20000).c_str(), false), level);
     }
-    // Under the sanitizers the allocator counts elsewhere and leak checks judge.
-    EXPECT_LT(in_use() - before, 1 << 20);
+    if (test_support::heap_counted()) {
+      EXPECT_LT(test_support::heap_in_use() - before, 1 << 20);
+    }
   });
 }
 

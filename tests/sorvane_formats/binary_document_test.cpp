@@ -8,13 +8,13 @@
 #include <limits>
 #include <string>
 
-#include "describe.h"
 #include "sorvane/formats/binary_document.h"
 #include "support/binary_document_check.h"
+#include "support/file_bytes.h"
 #include "support/json_reference_grammar.h"
 #include "support/run_program.h"
-#include "support/file_bytes.h"
 #include "support/scratch_dir.h"
+#include "support/typed_tree.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(BinaryDocument, LaysOutRecordsAsDocumented) {
   EXPECT_EQ(write_binary_document(root.get()), header + le64(0x205) + le64(1) + le64(0x801) + le64(1) + "a" + le64(255));
   const node_ptr_t back = read_binary_document(write_binary_document(root.get()).data(), 8 + 8 * 5 + 1);
   ASSERT_TRUE(back);
-  EXPECT_EQ(describe(*back), "{a=x:ff}");
+  EXPECT_EQ(test_support::typed_tree_text(*back), "{a=x:ff}");
 
   node_ptr_t mixed(new node());
   node* list = mixed->add_array("l");
@@ -151,7 +151,7 @@ TEST(BinaryDocument, AnIndependentReaderDecodesOurFiles) {
   const node_ptr_t member_back = load_binary_document(member_path.c_str());
   ASSERT_TRUE(member_back);
   EXPECT_EQ(member_back->name(), "list");
-  EXPECT_EQ(describe(*member_back), "[i:1,{inner=s:},[]]");
+  EXPECT_EQ(test_support::typed_tree_text(*member_back), "[i:1,{inner=s:},[]]");
 }
 
 // The reader's lines with the flags and name of the first record left out.
@@ -231,7 +231,7 @@ TEST(BinaryDocument, RefusesBrokenFilesAndTrustsNoLength) {
   for (const auto& o : odd) {
     const node_ptr_t back = read_binary_document(o.bytes.data(), o.bytes.size());
     ASSERT_TRUE(back) << o.what;
-    EXPECT_EQ(describe(*back), o.tree) << o.what;
+    EXPECT_EQ(test_support::typed_tree_text(*back), o.tree) << o.what;
   }
 }
 
@@ -251,7 +251,7 @@ TEST(BinaryDocument, SavesBesideTheTargetAndKeepsTheOldFileOnFailure) {
   ASSERT_TRUE(save_binary_document(doc.get(), wide.c_str()));
   const node_ptr_t back = load_binary_document(wide.c_str());
   ASSERT_TRUE(back);
-  EXPECT_EQ(describe(*back), "{a=i:1}");
+  EXPECT_EQ(test_support::typed_tree_text(*back), "{a=i:1}");
   EXPECT_FALSE(load_binary_document((dir / "absent.bin").c_str()));
 }
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "describe.h"
 #include "sorvane/formats/json_reader.h"
 #include "support/json_reference_grammar.h"
+#include "support/typed_tree.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace std::string_literals;
 // The tree's description, or "error:" and the error text.
 std::string outcome(const std::string& text) {
   try {
-    return describe(*parse_json(text.data(), text.data() + text.size()));
+    return test_support::typed_tree_text(*parse_json(text.data(), text.data() + text.size()));
   } catch (const std::logic_error& e) {
     return std::string("error:") + e.what();
   }
@@ -111,7 +111,7 @@ TEST(JsonReader, AgreesWithTheReferenceGrammarOnTheCases) {
   for (const auto& c : parse_cases) {
     const auto reference = test_support::reference_parse(c.text);
     if (reference.root) {
-      EXPECT_EQ(outcome(c.text), describe(*reference.root)) << "text: " << c.text;
+      EXPECT_EQ(outcome(c.text), test_support::typed_tree_text(*reference.root)) << "text: " << c.text;
     } else {
       EXPECT_EQ(outcome(c.text), "error:" + std::string(reference.error.c_str())) << "text: " << c.text;
     }

@@ -10,8 +10,8 @@
 
 #include "sorvane/formats/json_reader.h"
 #include "sorvane/formats/json_writer.h"
-#include "support/json_reference_grammar.h"
 #include "support/file_bytes.h"
+#include "support/json_reference_grammar.h"
 #include "support/scratch_dir.h"
 
 namespace {

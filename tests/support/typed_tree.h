@@ -1,6 +1,7 @@
-// A readable text of a small tree for the expectations of the format tests:
+// A readable text of a small tree that shows each value's kind, for the
+// expectations of the format tests (node_tree.h shows 12 and 12.0 alike):
 // {name=value,...}, [value,...], i:12, x:-1f (hexadecimal), r:<shortest
-// text>, true/false, s:<stored bytes>, null.
+// round-trip text>, true/false, s:<stored bytes>, null.
 #pragma once
 
 #include <charconv>
@@ -8,7 +9,9 @@
 
 #include "sorvane/model/node.h"
 
-inline std::string describe(const sorvane::_sorvane_intern::node& n) {
+namespace test_support {
+
+inline std::string typed_tree_text(const sorvane::_sorvane_intern::node& n) {
   using namespace sorvane::_sorvane_intern;
   switch (n.type()) {
     case type_integer: {
@@ -31,10 +34,12 @@ inline std::string describe(const sorvane::_sorvane_intern::node& n) {
       for (unsigned i = 0; i < n.size(); ++i) {
         if (i) out += ',';
         if (!array) out += n.at(i)->name() + "=";
-        out += describe(*n.at(i));
+        out += typed_tree_text(*n.at(i));
       }
       return out + (array ? ']' : '}');
     }
     default: return "null";
   }
 }
+
+}  // namespace test_support

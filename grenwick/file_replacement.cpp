@@ -100,10 +100,10 @@ void file_replacement::discard() noexcept {
 
 bool file_replacement::commit() {
   if (stream_ == nullptr) return false;
+  // Every write, the flush and the close are checked before the rename. No
+  // fsync: it cost milliseconds per save, and ext4 (our file system) writes
+  // a replaced file's data before the rename that replaces it.
   bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
-  // The bytes reach the disk before the name does, so a crash leaves either
-  // the old file or the new one.
-  if (ok && !temporary_.empty()) ok = fsync(fileno(stream_)) == 0;
   std::FILE* stream = stream_;
   stream_ = nullptr;
   ok = std::fclose(stream) == 0 && ok;

@@ -18,6 +18,7 @@
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
+#include "sorvane/model/node_pool.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -109,6 +110,7 @@ class parser {
   node* container_;
   node* current_;
   std::vector<frame> stack_;
+  node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
   char quote_, colon_, comma_, open_object_, close_object_, open_array_, close_array_;
 };
 
@@ -247,7 +249,7 @@ bool parser::run() {
       q = skip(q + 1);
     }
     if (f.array) {
-      current_ = new node(container_);
+      current_ = new (blocks_) node(container_);
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -261,7 +263,7 @@ bool parser::run() {
       const bool closed = quoted(q, name_first, name_last, name_end);
       // add_null with the name, without copying the name a second time.
       grenwick::u8string name(name_first, name_last);
-      current_ = new node(container_);
+      current_ = new (blocks_) node(container_);
       current_->set_name(std::move(name));
       if (!closed) return fail();
       q = skip(name_end);

@@ -50,6 +50,9 @@ enum node_flag_t : unsigned char {
 constexpr unsigned char type_mask = 0x0f;
 
 class node;
+namespace node_pool {
+class batch;
+}
 
 // A node's children in append order; the list owns them.
 using nodes_t = grenwick::_grenwick_intern::obj_list<node, grenwick::default_deleter<node>>;
@@ -104,7 +107,7 @@ class node_content {
   void destroy_children() noexcept;
 };
 
-class node : public grenwick::not_copyable {
+class node final : public grenwick::not_copyable {
  public:
   // An empty object with flag_root, no parent, no name.
   node();
@@ -120,6 +123,9 @@ class node : public grenwick::not_copyable {
   // Nodes live in the node pool (sorvane/model/node_pool.h).
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size) noexcept;
+  // new (batch) node(...): a block from the batch, one lock per batch.
+  static void* operator new(std::size_t size, node_pool::batch& from);
+  static void operator delete(void* p, node_pool::batch& from) noexcept;
 
   // Readable state.
   unsigned char kind() const noexcept { return content_.kind; }

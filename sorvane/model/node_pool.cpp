@@ -2,6 +2,7 @@
 // then the untouched rest of the newest chunk.
 #include "sorvane/model/node_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -105,10 +106,8 @@ void free_all_chunks() noexcept {
   untouched = untouched_end = nullptr;
 }
 
-}  // namespace
-
-void* allocate() {
-  const lock_t lock;
+// Under the lock: one block, freed ones first.
+void* take_locked() {
   void* block;
   if (freed != nullptr) {
     unpoison(freed, stride);
@@ -124,17 +123,129 @@ void* allocate() {
   return block;
 }
 
-void release(void* block) noexcept {
-  if (block == nullptr) return;
+// Gives back count blocks linked from first to last (each poisoned).
+void release_chain(free_block* first, free_block* last, std::size_t count) noexcept {
   const lock_t lock;
-  if (--live == 0) {
+  live -= count;
+  if (live == 0) {
     free_all_chunks();
     return;
   }
+  unpoison(last, sizeof(free_block));
+  last->next = freed;
+  poison(last, sizeof(free_block));
+  freed = first;
+}
+
+// Links block in front of first and poisons it.
+free_block* link(void* block, free_block* first) noexcept {
   auto* b = static_cast<free_block*>(block);
-  b->next = freed;
-  freed = b;
+  b->next = first;
   poison(b, stride);
+  return b;
+}
+
+}  // namespace
+
+void* allocate() {
+  const lock_t lock;
+  return take_locked();
+}
+
+void release(void* block) noexcept {
+  if (block == nullptr) return;
+  free_block* b = link(block, nullptr);
+  release_chain(b, b, 1);
+}
+
+// ---- batch ----
+
+batch::~batch() {
+  // The untouched rest joins the freed ones, so one chain goes back.
+  for (; run_ != run_end_; run_ += stride) give_back(run_);
+  if (count_ == 0) return;
+  auto* first = static_cast<free_block*>(blocks_);
+  free_block* last = first;
+  for (;;) {
+    unpoison(last, sizeof(free_block));
+    free_block* next = last->next;
+    poison(last, sizeof(free_block));
+    if (next == nullptr) break;
+    last = next;
+  }
+  release_chain(first, last, count_);
+}
+
+// Freed blocks when there are any (they may be in the cache), else a run of
+// untouched ones, not written here: the first write to fresh memory is the
+// node's own.
+void batch::refill() {
+  constexpr std::size_t largest = 1024;
+  const lock_t lock;
+  if (freed != nullptr) {
+    free_block* first = freed;
+    free_block* last = freed;
+    std::size_t n = 1;
+    for (;;) {
+      unpoison(last, sizeof(free_block));
+      free_block* next = last->next;
+      poison(last, sizeof(free_block));
+      if (next == nullptr || n == next_size_) break;
+      last = next;
+      ++n;
+    }
+    unpoison(last, sizeof(free_block));
+    freed = last->next;
+    last->next = nullptr;
+    poison(last, sizeof(free_block));
+    blocks_ = first;
+    count_ = n;
+    live += n;
+  } else {
+    if (untouched == untouched_end) add_chunk();
+    const std::size_t n = std::min(next_size_, static_cast<std::size_t>(untouched_end - untouched) / stride);
+    run_ = untouched;
+    run_end_ = untouched += n * stride;
+    live += n;
+  }
+  if (next_size_ < largest) next_size_ *= 2;
+}
+
+void* batch::take() {
+  if (count_ == 0 && run_ == run_end_) refill();
+  if (run_ != run_end_) {
+    void* b = run_;
+    run_ += stride;
+    unpoison(b, stride);
+    return b;
+  }
+  auto* b = static_cast<free_block*>(blocks_);
+  unpoison(b, stride);
+  blocks_ = b->next;
+  --count_;
+  return b;
+}
+
+void batch::give_back(void* block) noexcept {
+  if (block == nullptr) return;
+  blocks_ = link(block, static_cast<free_block*>(blocks_));
+  ++count_;
+}
+
+// ---- dead_blocks ----
+
+void dead_blocks::add(void* block) noexcept {
+  free_block* b = link(block, static_cast<free_block*>(first_));
+  if (last_ == nullptr) last_ = b;
+  first_ = b;
+  ++count_;
+}
+
+void dead_blocks::release_all() noexcept {
+  if (count_ == 0) return;
+  release_chain(static_cast<free_block*>(first_), static_cast<free_block*>(last_), count_);
+  first_ = last_ = nullptr;
+  count_ = 0;
 }
 
 }  // namespace node_pool
@@ -147,6 +258,12 @@ void node::operator delete(void* p, std::size_t size) noexcept {
   if (size == node_pool::block_bytes) node_pool::release(p);
   else ::operator delete(p);
 }
+
+// node is final: the size is always a block's.
+void* node::operator new(std::size_t, node_pool::batch& from) { return from.take(); }
+
+// Only for a construction that failed.
+void node::operator delete(void* p, node_pool::batch& from) noexcept { from.give_back(p); }
 
 }  // namespace _sorvane_intern
 }  // namespace sorvane

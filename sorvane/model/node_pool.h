@@ -22,6 +22,49 @@ void* allocate();
 // Gives back a block from allocate; null is ignored.
 void release(void* block) noexcept;
 
+// Blocks for a run of new nodes (a parse), taken from the pool a batch at a
+// time: one lock per batch instead of one per node. What is left goes back
+// when the batch ends. One thread at a time.
+class batch {
+ public:
+  batch() noexcept = default;
+  ~batch();
+  batch(const batch&) = delete;
+  batch& operator=(const batch&) = delete;
+
+  // A block of block_bytes; throws std::bad_alloc.
+  void* take();
+  // Gives back a block from take (a node whose construction failed).
+  void give_back(void* block) noexcept;
+
+ private:
+  void refill();
+
+  void* blocks_ = nullptr;  // freed blocks, linked through their first bytes
+  std::size_t count_ = 0;
+  char* run_ = nullptr;  // untouched blocks, used front to back
+  char* run_end_ = nullptr;
+  std::size_t next_size_ = 16;  // grows while the run goes on
+};
+
+// Blocks of dead nodes, given back to the pool together (a tree's teardown):
+// one lock for the lot. Each added block must come from the pool.
+class dead_blocks {
+ public:
+  dead_blocks() noexcept = default;
+  ~dead_blocks() { release_all(); }
+  dead_blocks(const dead_blocks&) = delete;
+  dead_blocks& operator=(const dead_blocks&) = delete;
+
+  void add(void* block) noexcept;
+  void release_all() noexcept;
+
+ private:
+  void* first_ = nullptr;
+  void* last_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 }  // namespace node_pool
 }  // namespace _sorvane_intern
 }  // namespace sorvane

@@ -8,14 +8,23 @@
 // destruction goes no deeper) and the walk climbs back through its parent
 // link. Back in a list, the nulled slots form a prefix: the next child is the
 // first slot still holding one.
+//
+// The dead nodes' blocks go back to the pool together at the end, not one
+// lock per node.
 #include <algorithm>
 
 #include "sorvane/model/node.h"
+#include "sorvane/model/node_pool.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
 
 void node_content::destroy_children() noexcept {
+  node_pool::dead_blocks dead;
+  auto kill = [&dead](node* n) {
+    n->~node();
+    dead.add(n);
+  };
   node* current = nullptr;  // the node whose list is walked; null: this list
   nodes_t* list = &value.nodes;
   auto slot = list->begin();
@@ -32,13 +41,13 @@ void node_content::destroy_children() noexcept {
         list = &inner.value.nodes;
         slot = list->begin();
       } else {
-        delete child;
+        kill(child);
       }
       continue;
     }
     if (current == nullptr) return;
     node* up = current->content_.parent;
-    delete current;  // its list holds only nulls now
+    kill(current);  // its list holds only nulls now
     current = up;
     list = up != nullptr ? &up->content_.value.nodes : &value.nodes;
     slot = std::partition_point(list->begin(), list->end(), [](const node* n) { return n == nullptr; });

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sorvane/model/node.h"
+#include "sorvane/model/node_pool.h"
 #include "support/heap_count.h"
 #include "support/node_tree.h"
 
@@ -44,6 +45,38 @@ TEST(NodePool, FreedBlocksServeAgainAndAllGoBack) {
   EXPECT_LT(heap_in_use() - before, 256 * 1024);
 }
 
+// A parse takes its nodes' blocks a batch at a time: freed blocks first,
+// then fresh ones; what the batch did not use goes back when it ends, so the
+// heap gets everything back all the same.
+TEST(NodePool, BatchesUseFreedBlocksAndGiveBackTheRest) {
+  const bool counted = test_support::heap_counted();
+  const long long before = heap_in_use();
+  constexpr int count = 10000;  // about 800 KB of nodes
+  long long full = 0, refilled = 0;
+  {
+    node root;
+    {
+      node_pool::batch blocks;
+      for (int i = 0; i < count; ++i) (new (blocks) node(&root))->set_integer(i, false);
+    }
+    full = heap_in_use();
+    for (int i = 0; i < count / 2; ++i) root.erase_child(root.at(0));
+    {
+      node_pool::batch blocks;
+      for (int i = 0; i < count / 2; ++i) (new (blocks) node(&root))->set_integer(count + i, false);
+    }
+    refilled = heap_in_use();
+    ASSERT_EQ(root.size(), static_cast<unsigned>(count));
+    EXPECT_EQ(root.at(0)->get_integer(0), count / 2);
+    EXPECT_EQ(root.at(count / 2)->get_integer(0), count);
+    EXPECT_EQ(root.at(count - 1)->get_integer(0), count + count / 2 - 1);
+  }
+  if (!counted) return;
+  EXPECT_GT(full - before, count * 64LL);
+  EXPECT_LT(refilled - full, 64 * 1024);  // the erased half's blocks served again
+  EXPECT_LT(heap_in_use() - before, 64 * 1024);
+}
+
 TEST(NodePool, TreesOnSeveralThreadsAtOnce) {
   std::vector<std::string> results(4);
   std::vector<std::thread> threads;
@@ -52,7 +85,11 @@ TEST(NodePool, TreesOnSeveralThreadsAtOnce) {
       for (int round = 0; round < 200; ++round) {
         node root;
         node* list = root.add_array("list");
-        for (int i = 0; i < 100; ++i) list->add_integer("", static_cast<std::int64_t>(t) * 1000 + i, false);
+        node_pool::batch blocks;  // a parse's way, beside the one-by-one adds
+        for (int i = 0; i < 100; ++i) {
+          node* item = i % 2 ? list->add_null("") : new (blocks) node(list);
+          item->set_integer(static_cast<std::int64_t>(t) * 1000 + i, false);
+        }
         for (int i = 0; i < 100; i += 2) list->erase_child(list->at(static_cast<unsigned>(i / 2)));
         results[t] = test_support::tree_text(*list->at(0)) + "," + test_support::tree_text(*list->at(49));
       }

@@ -115,7 +115,11 @@ node::~node() = default;
 node* node::append_child(node* child) {
   if (content_.type() != type_nodes) content_.set_type(type_nodes);
   if (child == nullptr) return nullptr;
-  content_.nodes().push_back(child);
+  nodes_t& list = content_.nodes();
+  // The heap's smallest block holds three pointers: room for them from the
+  // start spares the growth steps of short lists at no cost in memory.
+  if (list.size() == 0) list.reserve(3);
+  list.push_back(child);
   return child;
 }
 

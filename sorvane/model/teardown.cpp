@@ -6,12 +6,13 @@
 // nulled before its node dies. A child with children of its own is entered
 // instead of deleted; once its list holds only nulls it is deleted (a leaf's
 // destruction goes no deeper) and the walk climbs back through its parent
-// link. Back in a list, the nulled slots form a prefix: the next child is the
-// first slot still holding one.
+// link. The entered child's name, which dies with it, holds the place of the
+// next slot in the list it was taken from: no memory of our own per level,
+// and no search for the place on the way back.
 //
 // The dead nodes' blocks go back to the pool together at the end, not one
 // lock per node.
-#include <algorithm>
+#include <cstring>
 
 #include "sorvane/model/node.h"
 #include "sorvane/model/node_pool.h"
@@ -36,7 +37,11 @@ void node_content::destroy_children() noexcept {
       *(slot - 1) = nullptr;
       node_content& inner = child->content_;
       if (inner.type() == type_nodes && inner.value.nodes.size() != 0) {
-        inner.parent = current;  // the way back up; the child is dying anyway
+        // The way back up; the child is dying anyway. Eight bytes fit in any
+        // string's room, so the name takes the place without allocating.
+        inner.parent = current;
+        const std::size_t next = static_cast<std::size_t>(slot - list->begin());
+        inner.name.assign(reinterpret_cast<const char*>(&next), sizeof next);
         current = child;
         list = &inner.value.nodes;
         slot = list->begin();
@@ -47,10 +52,12 @@ void node_content::destroy_children() noexcept {
     }
     if (current == nullptr) return;
     node* up = current->content_.parent;
+    std::size_t next;
+    std::memcpy(&next, current->content_.name.data(), sizeof next);
     kill(current);  // its list holds only nulls now
     current = up;
     list = up != nullptr ? &up->content_.value.nodes : &value.nodes;
-    slot = std::partition_point(list->begin(), list->end(), [](const node* n) { return n == nullptr; });
+    slot = list->begin() + static_cast<std::ptrdiff_t>(next);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
+#include "sorvane/formats/quote_scan.h"
 #include "sorvane/model/node_pool.h"
 
 namespace sorvane {
@@ -34,25 +35,6 @@ inline bool is_hex_digit(char c) noexcept {
 }
 
 inline int hex_value(char c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-
-// The first quote or backslash in [p, end), eight bytes at a time: most of a
-// document's bytes are the plain text of names and values.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest hit is the first byte");
-inline const char* find_quote_or_backslash(const char* p, const char* end, char quote) noexcept {
-  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  const std::uint64_t quotes = ones * static_cast<unsigned char>(quote), backslashes = ones * '\\';
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t a = word ^ quotes, b = word ^ backslashes;
-    // A zero byte in a or b marks a hit; the lowest marked byte is exact.
-    const std::uint64_t hits = ((a - ones) & ~a & highs) | ((b - ones) & ~b & highs);
-    if (hits) return p + (__builtin_ctzll(hits) >> 3);
-    p += 8;
-  }
-  while (p != end && *p != quote && *p != '\\') ++p;
-  return p;
-}
 
 class parser {
  public:

@@ -11,6 +11,7 @@
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
+#include "sorvane/formats/quote_scan.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -32,18 +33,24 @@ void write_quoted(std::string& out, const std::string& text) {
   const char* p = text.data();
   const char* const end = p + text.size();
   const char* pending = p;  // bytes not yet appended start here
-  std::size_t backslashes = 0;
-  for (; p != end; ++p) {
+  std::size_t backslashes = 0;  // the run right before p
+  while (p != end) {
+    const char* hit = find_quote_or_backslash(p, end, quote);
+    if (hit != p) backslashes = 0;
+    p = hit;
+    if (p == end) break;
     if (*p == '\\') {
       ++backslashes;
+      ++p;
       continue;
     }
-    if (*p == quote && backslashes % 2 == 0) {
+    if (backslashes % 2 == 0) {
       out.append(pending, p);
       out += '\\';
       pending = p;
     }
     backslashes = 0;
+    ++p;
   }
   out.append(pending, end);
   if (backslashes % 2 != 0) out += '\\';
@@ -98,7 +105,7 @@ bool writer::write(const node* n, unsigned level, bool named) {
     case type_integer: append_integer(out_, n->get_integer(0), n->has_flag(flag_hex)); break;
     case type_real: append_real(out_, n->get_real(0.0)); break;
     case type_boolean: out_ += l[n->get_boolean(false) ? literal_true : literal_false]; break;
-    case type_string: write_quoted(out_, n->get_string({})); break;
+    case type_string: write_quoted(out_, n->stored_string()); break;
     default: out_ += l[literal_null]; break;
   }
   return true;

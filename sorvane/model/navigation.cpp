@@ -37,14 +37,6 @@ node* node::root() const noexcept {
   return const_cast<node*>(n);
 }
 
-unsigned node::size() const noexcept {
-  return content_.type() == type_nodes ? content_.value.nodes.size() : 0;
-}
-
-node* node::at(unsigned index) const noexcept {
-  return index < size() ? content_.value.nodes[index] : nullptr;
-}
-
 node* node::get_child(const grenwick::u8string& name) const {
   if (size() == 0) return nullptr;
   const nodes_t& children = content_.nodes();

@@ -153,6 +153,9 @@ class node final : public grenwick::not_copyable {
   double get_real(double d) const noexcept;
   bool get_boolean(bool d) const noexcept;
   grenwick::u8string get_string(const grenwick::u8string& d) const;
+  // The stored text itself, for a writer (no copy); node_error unless the
+  // node is a string.
+  const grenwick::u8string& stored_string() const { return content_.string_value(); }
 
   // Add operations: a new named child with a value, appended at the end (a
   // non-container becomes an empty object first); each returns the child.
@@ -170,8 +173,11 @@ class node final : public grenwick::not_copyable {
   node* next_sibling() const noexcept;
   node* parent() const noexcept { return content_.parent; }
   node* root() const noexcept;  // this node when it has no parent
-  unsigned size() const noexcept;
-  node* at(unsigned index) const noexcept;
+  // Inline: a writer calls them once per child.
+  unsigned size() const noexcept {
+    return content_.type() == type_nodes ? content_.value.nodes.size() : 0;
+  }
+  node* at(unsigned index) const noexcept { return index < size() ? content_.value.nodes[index] : nullptr; }
   node* get_child(const grenwick::u8string& name) const;
 
   // Removal: destroys the child (when in this node's list) with its subtree.

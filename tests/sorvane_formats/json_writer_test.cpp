@@ -118,6 +118,9 @@ TEST(JsonWriter, StoredTextCannotEndTheQuotes) {
       {R"(end\\)", R"("end\\")"},
       {R"(\u0041\n\x41)", R"("\u0041\n\x41")"},
       {R"(",{"x":1})", R"("\",{\"x\":1}")"},
+      // Longer texts are searched eight bytes at a time: runs across words.
+      {R"(abcdefg\"hijklmno")", R"("abcdefg\"hijklmno\"")"},
+      {R"(abcdefgh\\"ijklmnop\)", R"("abcdefgh\\\"ijklmnop\\")"},
   };
   for (const auto& c : cases) {
     node_ptr_t root(new node());

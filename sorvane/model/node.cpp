@@ -20,8 +20,6 @@ static_assert(sizeof(node_content) <= 8 + 2 * sizeof(grenwick::u8string) + sizeo
 
 // ---- node_content ----
 
-node_content::node_content() noexcept : kind(0), parent(nullptr) {}
-
 node_content::~node_content() { destroy_value(type()); }
 
 void node_content::create_value(node_type_t t) {
@@ -63,8 +61,6 @@ void node_content::set_flags(node_flag_t mask, bool clear) noexcept {
     kind = static_cast<unsigned char>(kind | mask);
   }
 }
-
-void node_content::set_name(grenwick::u8string new_name) { name.swap(new_name); }
 
 grenwick::u8string& node_content::string_value() {
   if (type() != type_string) throw_node_error(not_string_message);
@@ -147,6 +143,11 @@ void node::set_string(const grenwick::u8string& value) {
   grenwick::u8string copy(value);  // before the type changes: a failed copy changes nothing
   content_.set_type(type_string);
   content_.string_value().swap(copy);
+}
+
+void node::set_string(grenwick::u8string&& value) {
+  content_.set_type(type_string);
+  content_.value.string = std::move(value);
 }
 
 void node::set_node() { content_.set_type(type_nodes); }

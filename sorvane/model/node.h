@@ -64,7 +64,7 @@ using node_ptr_t = std::unique_ptr<node>;
 // integer, real and boolean share one scalar slot.
 class node_content {
  public:
-  node_content() noexcept;
+  node_content() noexcept : kind(0), parent(nullptr) {}
   ~node_content();
 
   node_type_t type() const noexcept { return static_cast<node_type_t>(kind & type_mask); }
@@ -78,7 +78,7 @@ class node_content {
   // for type_string and type_nodes the stored type must equal type.
   void create_value(node_type_t type);
   void destroy_value(node_type_t type);
-  void set_name(grenwick::u8string name);
+  void set_name(grenwick::u8string new_name) noexcept { name = std::move(new_name); }
 
   // Type-guarded access: node_error unless the type matches.
   grenwick::u8string& string_value();
@@ -144,6 +144,7 @@ class node final : public grenwick::not_copyable {
   void set_real(double value);
   void set_boolean(bool value);
   void set_string(const grenwick::u8string& value);
+  void set_string(grenwick::u8string&& value);  // takes the text over, no copy
   void set_node();
   void set_array();
 

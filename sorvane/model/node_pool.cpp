@@ -162,7 +162,10 @@ void release(void* block) noexcept {
 
 batch::~batch() {
   // The untouched rest joins the freed ones, so one chain goes back.
-  for (; run_ != run_end_; run_ += stride) give_back(run_);
+  for (; run_ != run_end_; run_ += stride) {
+    unpoison(run_, stride);
+    give_back(run_);
+  }
   if (count_ == 0) return;
   auto* first = static_cast<free_block*>(blocks_);
   free_block* last = first;

@@ -69,7 +69,9 @@ void unpoison(const void* p, std::size_t n) noexcept {
 // late in the process still finds the pool.
 std::atomic_flag busy = ATOMIC_FLAG_INIT;
 chunk_t* chunks = nullptr;
-free_block* freed = nullptr;
+free_block* freed = nullptr;  // last freed first
+free_block* freed_last = nullptr;
+std::size_t freed_count = 0;
 char* untouched = nullptr;  // the rest of the newest chunk
 char* untouched_end = nullptr;
 std::size_t live = 0;
@@ -102,7 +104,8 @@ void free_all_chunks() noexcept {
     chunks = c->next;
     std::free(c);
   }
-  freed = nullptr;
+  freed = freed_last = nullptr;
+  freed_count = 0;
   untouched = untouched_end = nullptr;
 }
 
@@ -113,6 +116,8 @@ void* take_locked() {
     unpoison(freed, stride);
     block = freed;
     freed = freed->next;
+    if (freed == nullptr) freed_last = nullptr;
+    --freed_count;
   } else {
     if (untouched == untouched_end) add_chunk();
     block = untouched;
@@ -123,18 +128,34 @@ void* take_locked() {
   return block;
 }
 
+// Under the lock: count blocks are no longer used.
+bool drop_live(std::size_t count) noexcept {
+  live -= count;
+  if (live != 0) return false;
+  free_all_chunks();
+  return true;
+}
+
 // Gives back count blocks linked from first to last (each poisoned).
 void release_chain(free_block* first, free_block* last, std::size_t count) noexcept {
   const lock_t lock;
-  live -= count;
-  if (live == 0) {
-    free_all_chunks();
-    return;
-  }
+  if (drop_live(count)) return;
   unpoison(last, sizeof(free_block));
   last->next = freed;
   poison(last, sizeof(free_block));
+  if (freed == nullptr) freed_last = last;
   freed = first;
+  freed_count += count;
+}
+
+// Gives back an untouched run [first, end) by moving the untouched mark back,
+// when nothing was carved behind it; false otherwise.
+bool return_run(char* first, char* end) noexcept {
+  const lock_t lock;
+  if (end != untouched) return false;
+  untouched = first;
+  drop_live(static_cast<std::size_t>(end - first) / stride);
+  return true;
 }
 
 // Links block in front of first and poisons it.
@@ -161,56 +182,37 @@ void release(void* block) noexcept {
 // ---- batch ----
 
 batch::~batch() {
-  // The untouched rest joins the freed ones, so one chain goes back.
-  for (; run_ != run_end_; run_ += stride) {
-    unpoison(run_, stride);
-    give_back(run_);
+  if (run_ != run_end_ && !return_run(run_, run_end_)) {
+    for (; run_ != run_end_; run_ += stride) {
+      unpoison(run_, stride);
+      give_back(run_);
+    }
   }
-  if (count_ == 0) return;
-  auto* first = static_cast<free_block*>(blocks_);
-  free_block* last = first;
-  for (;;) {
-    unpoison(last, sizeof(free_block));
-    free_block* next = last->next;
-    poison(last, sizeof(free_block));
-    if (next == nullptr) break;
-    last = next;
-  }
-  release_chain(first, last, count_);
+  if (count_ != 0) release_chain(static_cast<free_block*>(blocks_), static_cast<free_block*>(last_), count_);
 }
 
-// Freed blocks when there are any (they may be in the cache), else a run of
-// untouched ones, not written here: the first write to fresh memory is the
-// node's own.
+// All freed blocks when there are any, taken in one step: walking a chain of
+// blocks spread over the heap would wait for memory at every block, where
+// taking them one by one overlaps the wait with building the node. Else a
+// run of untouched blocks, not written here: the first write to fresh memory
+// is the node's own.
 void batch::refill() {
   constexpr std::size_t largest = 1024;
   const lock_t lock;
   if (freed != nullptr) {
-    free_block* first = freed;
-    free_block* last = freed;
-    std::size_t n = 1;
-    for (;;) {
-      unpoison(last, sizeof(free_block));
-      free_block* next = last->next;
-      poison(last, sizeof(free_block));
-      if (next == nullptr || n == next_size_) break;
-      last = next;
-      ++n;
-    }
-    unpoison(last, sizeof(free_block));
-    freed = last->next;
-    last->next = nullptr;
-    poison(last, sizeof(free_block));
-    blocks_ = first;
-    count_ = n;
-    live += n;
-  } else {
-    if (untouched == untouched_end) add_chunk();
-    const std::size_t n = std::min(next_size_, static_cast<std::size_t>(untouched_end - untouched) / stride);
-    run_ = untouched;
-    run_end_ = untouched += n * stride;
-    live += n;
+    blocks_ = freed;
+    last_ = freed_last;
+    count_ = freed_count;
+    live += freed_count;
+    freed = freed_last = nullptr;
+    freed_count = 0;
+    return;
   }
+  if (untouched == untouched_end) add_chunk();
+  const std::size_t n = std::min(next_size_, static_cast<std::size_t>(untouched_end - untouched) / stride);
+  run_ = untouched;
+  run_end_ = untouched += n * stride;
+  live += n;
   if (next_size_ < largest) next_size_ *= 2;
 }
 
@@ -225,22 +227,32 @@ void* batch::take() {
   auto* b = static_cast<free_block*>(blocks_);
   unpoison(b, stride);
   blocks_ = b->next;
-  --count_;
+  __builtin_prefetch(blocks_, 1);  // the next node's block, read and written soon
+  if (--count_ == 0) last_ = nullptr;
   return b;
 }
 
 void batch::give_back(void* block) noexcept {
   if (block == nullptr) return;
   blocks_ = link(block, static_cast<free_block*>(blocks_));
-  ++count_;
+  if (count_++ == 0) last_ = block;
 }
 
 // ---- dead_blocks ----
 
+// Kept in the order of death, close to the order the nodes were made in: the
+// next parse then uses its blocks front to back.
 void dead_blocks::add(void* block) noexcept {
-  free_block* b = link(block, static_cast<free_block*>(first_));
-  if (last_ == nullptr) last_ = b;
-  first_ = b;
+  free_block* b = link(block, nullptr);
+  if (last_ != nullptr) {
+    auto* last = static_cast<free_block*>(last_);
+    unpoison(last, sizeof(free_block));
+    last->next = b;
+    poison(last, sizeof(free_block));
+  } else {
+    first_ = b;
+  }
+  last_ = b;
   ++count_;
 }
 

@@ -23,8 +23,9 @@ void* allocate();
 void release(void* block) noexcept;
 
 // Blocks for a run of new nodes (a parse), taken from the pool a batch at a
-// time: one lock per batch instead of one per node. What is left goes back
-// when the batch ends. One thread at a time.
+// time: one lock per batch instead of one per node. A batch takes all the
+// pool's freed blocks at once (another thread's parse meanwhile gets fresh
+// ones); what is left goes back when the batch ends. One thread at a time.
 class batch {
  public:
   batch() noexcept = default;
@@ -41,6 +42,7 @@ class batch {
   void refill();
 
   void* blocks_ = nullptr;  // freed blocks, linked through their first bytes
+  void* last_ = nullptr;
   std::size_t count_ = 0;
   char* run_ = nullptr;  // untouched blocks, used front to back
   char* run_end_ = nullptr;

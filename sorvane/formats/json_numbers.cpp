@@ -209,7 +209,7 @@ void append_integer(std::string& out, std::int64_t value, bool hex) {
   } else {
     r = std::to_chars(buffer, buffer + sizeof buffer, value);
   }
-  out.append(buffer, r.ptr);
+  out.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
 }
 
 void append_real(std::string& out, double value) {
@@ -219,7 +219,7 @@ void append_real(std::string& out, double value) {
   }
   char buffer[32];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, r.ptr);
+  out.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
   if (std::memchr(buffer, '.', r.ptr - buffer) == nullptr && std::memchr(buffer, 'e', r.ptr - buffer) == nullptr)
     out += ".0";
 }

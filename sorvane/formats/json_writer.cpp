@@ -45,14 +45,14 @@ void write_quoted(std::string& out, const std::string& text) {
       continue;
     }
     if (backslashes % 2 == 0) {
-      out.append(pending, p);
+      out.append(pending, static_cast<std::size_t>(p - pending));
       out += '\\';
       pending = p;
     }
     backslashes = 0;
     ++p;
   }
-  out.append(pending, end);
+  out.append(pending, static_cast<std::size_t>(end - pending));  // the length form: no general replace
   if (backslashes % 2 != 0) out += '\\';
   out += quote;
 }

@@ -47,10 +47,60 @@ seed fuzz_ico_decoder -iname '*.ico'
 seed fuzz_any_decoder ! -name '*.py' ! -name '*.md' ! -name '*.txt'
 seed fuzz_png_differential -iname '*.png'
 
+# Escaped texts as UTF-16LE units, the form the unescaping fuzzer reads.
+mkdir -p "$work/fuzz_unescape"
+n=0
+for text in 'a\tb\u00e9\uD83D\uDE00 \u12345' '\"\/\\\n\r\b\f' '\uZZ \x \N \1 \\n end\'; do
+  printf '%s' "$text" | /usr/bin/iconv -f UTF-8 -t UTF-16LE >"$work/fuzz_unescape/seed_$((n += 1))"
+done
+# Small texts for the conversions: UTF-8, their UTF-7 and UTF-16LE forms, and
+# bytes that are no UTF-8.
+seeds="$work/fuzz_text_conversion"
+mkdir -p "$seeds"
+n=0
+for text in '{"a": [1, "Gr\u00fc\u00dfe"]}' 'a+b-c ~\\! \u6f22\u5b57 \U0001F600' 'plain text 123'; do
+  n=$((n + 1))
+  printf "$text" >"$seeds/utf8_$n"
+  /usr/bin/iconv -f UTF-8 -t UTF-7 <"$seeds/utf8_$n" >"$seeds/utf7_$n"
+  /usr/bin/iconv -f UTF-8 -t UTF-16LE <"$seeds/utf8_$n" >"$seeds/utf16_$n"
+done
+printf 'a\xff\xe2\x82x\xed\xa0\x80+AHs' >"$seeds/invalid"
+
+# JSON: JSONTestSuite and the benchmark documents (cut to a few members and
+# elements per level: whole, they slow the loader's fuzzer a hundredfold) for
+# the text loader, the binary fixtures for the binary reader, and the
+# regression files of each.
+shared="$root/../shared/data"
+mkdir -p "$work/fuzz_json_text" "$work/fuzz_binary_document"
+cp "$shared"/JSONTestSuite/test_parsing/* "$work/fuzz_json_text/"
+/usr/bin/python3 - "$shared/json" "$work/fuzz_json_text" <<'EOF_PY'
+import json, pathlib, sys
+def cut(v):
+    if isinstance(v, dict):
+        return {k: cut(x) for k, x in list(v.items())[:4]}
+    if isinstance(v, list):
+        return [cut(x) for x in v[:3]]
+    return v
+for p in pathlib.Path(sys.argv[1]).glob("*.json"):
+    doc = cut(json.loads(p.read_text(encoding="utf-8")))
+    text = json.dumps(doc, ensure_ascii=False, separators=(",", ":"))
+    (pathlib.Path(sys.argv[2]) / ("data_" + p.name)).write_text(text, encoding="utf-8")
+EOF_PY
+cp "$data"/sorvane/binary/* "$work/fuzz_binary_document/"
+for kind in text binary; do
+  target=fuzz_json_text
+  [[ $kind == binary ]] && target=fuzz_binary_document
+  find "$data/sorvane/regress/$kind" -type f -exec cp {} "$work/$target/" \; 2>/dev/null || true
+done
+
+
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 fuzzers=(fuzz_png_decoder fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
          fuzz_any_decoder fuzz_png_differential)
+fuzzers+=(fuzz_unescape)
+fuzzers+=(fuzz_json_text fuzz_binary_document)
+fuzzers+=(fuzz_text_conversion)
 
 echo "== fuzzing, ${seconds}s each, $jobs at a time"
 run_fuzzer() {

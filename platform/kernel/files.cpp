@@ -1,5 +1,5 @@
-// CreateFileW / GetFileInformationByHandle / CloseHandle / DeleteFileW and the
-// runtime's _wfopen over POSIX calls.
+// CreateFileW / GetFileInformationByHandle / CloseHandle / DeleteFileW over
+// POSIX calls.
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -193,66 +193,4 @@ BOOL DeleteFileW(LPCWSTR name) {
     return FALSE;
   }
   return TRUE;
-}
-
-FILE* _wfopen(const wchar_t* name, const wchar_t* mode) {
-  if (name == nullptr || mode == nullptr) {
-    errno = EINVAL;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  // Mode: r, w or a, then any of + b t x ("t" means nothing here).
-  int oflags;
-  bool plus = false, exclusive = false;
-  switch (mode[0]) {
-    case L'r': oflags = 0; break;
-    case L'w': oflags = O_CREAT | O_TRUNC; break;
-    case L'a': oflags = O_CREAT | O_APPEND; break;
-    default: errno = EINVAL; SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
-  }
-  for (const wchar_t* m = mode + 1; *m; ++m) {
-    if (*m == L'+') plus = true;
-    else if (*m == L'x' && mode[0] == L'w') exclusive = true;
-    else if (*m != L'b' && *m != L't') {
-      errno = EINVAL;
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
-    }
-  }
-  oflags |= plus ? O_RDWR : (mode[0] == L'r' ? O_RDONLY : O_WRONLY);
-  if (exclusive) oflags |= O_EXCL | O_NOFOLLOW;
-
-  std::string path;
-  if (const DWORD e = platform::map_windows_path(name, path)) {
-    errno = ENOENT;
-    SetLastError(e);
-    return nullptr;
-  }
-  // O_NONBLOCK keeps the open of a FIFO from waiting for its other end.
-  const int fd = open(path.c_str(), oflags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    const int err = errno;
-    platform::set_last_error_from_errno(err, path);
-    errno = err == EISDIR ? EACCES : err;
-    return nullptr;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EACCES;  // a folder is no stream
-    SetLastError(ERROR_ACCESS_DENIED);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  const char* fmode = mode[0] == L'r' ? (plus ? "r+" : "r")
-                      : mode[0] == L'w' ? (plus ? "w+" : "w")
-                                        : (plus ? "a+" : "a");
-  FILE* stream = fdopen(fd, fmode);
-  if (stream == nullptr) {
-    const int err = errno;
-    close(fd);
-    SetLastError(platform::win32_error_from_errno(err));
-    errno = err;
-  }
-  return stream;
 }

@@ -1,41 +1,44 @@
 // MultiByteToWideChar for the code pages this system has: CP_ACP (UTF-8
-// here), CP_UTF8 and CP_UTF7. Output is counted in wchar_t code points.
+// here), CP_UTF8 and CP_UTF7. The wchar_t form counts code points, the
+// char16_t form UTF-16 units (a character beyond the BMP takes two).
 #include <climits>
 #include <cstdint>
 #include <string>
 
+#include "platform/detail/utf7.h"
 #include "platform/detail/utf8.h"
 #include "platform/kernel.h"
+#include "kernel/unit_sink.h"
 
 namespace {
 
-// Receives decoded characters: counts them, or stores them while room lasts.
+// Receives decoded characters as units: one wchar_t, or one or two char16_t.
+template <typename Unit>
 class sink {
  public:
-  sink(wchar_t* out, int capacity) : out_(out), capacity_(capacity) {}
+  sink(Unit* out, int capacity) : units_(out, capacity) {}
   void put(char32_t c) {
-    if (out_ != nullptr) {
-      if (count_ >= capacity_) {
-        overflow_ = true;
+    if constexpr (sizeof(Unit) == 2) {
+      if (c >= 0x10000) {
+        c -= 0x10000;
+        units_.put(static_cast<Unit>(0xD800 + (c >> 10)));
+        units_.put(static_cast<Unit>(0xDC00 + (c & 0x3FF)));
         return;
       }
-      out_[count_] = static_cast<wchar_t>(c);
     }
-    ++count_;
+    units_.put(static_cast<Unit>(c));
   }
-  bool overflow() const { return overflow_; }
-  int count() const { return count_; }
+  bool overflow() const { return units_.overflow(); }
+  int count() const { return static_cast<int>(units_.count()); }  // at most one unit per byte
 
  private:
-  wchar_t* out_;
-  int capacity_;
-  int count_ = 0;
-  bool overflow_ = false;
+  platform::unit_sink<Unit> units_;
 };
 
 // Invalid sequences become U+FFFD, one for each maximal ill-formed part, as
 // the Windows conversion does without flags; strict mode fails instead.
-bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, sink& out) {
+template <typename Sink>
+bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, Sink& out) {
   while (p < end && !out.overflow()) {
     const platform::utf8::step s = platform::utf8::decode(p, end);
     if (!s.ok && strict) return false;
@@ -45,19 +48,12 @@ bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, 
   return true;
 }
 
-int base64_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
 // RFC 2152. Inside "+...-" the base64 bits form UTF-16 units; surrogate pairs
-// join into one code point, a lone surrogate is kept as it is. Leftover bits
-// at the end of a shift are dropped. Bytes above 0x7F are no UTF-7: U+FFFD.
-void decode_utf7(const unsigned char* p, const unsigned char* end, sink& out) {
+// join into one code point, a lone surrogate is kept as it is. A shifted run
+// ends at any byte outside base64; a '-' ending it is absorbed. Leftover bits
+// at the end of a run are dropped. Bytes above 0x7F are no UTF-7: U+FFFD.
+template <typename Sink>
+void decode_utf7(const unsigned char* p, const unsigned char* end, Sink& out) {
   bool shifted = false;
   bool shift_empty = false;  // nothing decoded since the '+'
   std::uint32_t bits = 0;
@@ -82,7 +78,7 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, sink& out) {
   for (; p < end && !out.overflow(); ++p) {
     const unsigned char c = *p;
     if (shifted) {
-      const int v = base64_value(c);
+      const int v = platform::utf7::base64_value(c);
       if (v >= 0) {
         bits = (bits << 6) | static_cast<std::uint32_t>(v);
         nbits += 6;
@@ -99,7 +95,7 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, sink& out) {
       flush_high();
       if (c == '-') {
         if (shift_empty) out.put(U'+');  // "+-" is a plus sign
-        continue;                         // the '-' closing a shift is absorbed
+        continue;
       }
     }
     if (c == '+') {
@@ -112,10 +108,8 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, sink& out) {
   flush_high();
 }
 
-}  // namespace
-
-int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR bytes, int count, LPWSTR out,
-                        int capacity) {
+template <typename Unit>
+int multibyte_to(UINT code_page, DWORD flags, LPCSTR bytes, int count, Unit* out, int capacity) {
   if (bytes == nullptr || count == 0 || count < -1 || capacity < 0 ||
       (out == nullptr && capacity != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -144,12 +138,12 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR bytes, int count, LP
   // -1: the text ends at its NUL, which is converted too.
   const std::size_t length = count == -1 ? std::char_traits<char>::length(bytes) + 1
                                          : static_cast<std::size_t>(count);
-  if (length > static_cast<std::size_t>(INT_MAX)) {  // the result must fit an int
+  if (length > static_cast<std::size_t>(INT_MAX)) {  // no more units than bytes: fits an int
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   auto p = reinterpret_cast<const unsigned char*>(bytes);
-  sink result(capacity == 0 ? nullptr : out, capacity);
+  sink<Unit> result(capacity == 0 ? nullptr : out, capacity);
   if (code_page == CP_UTF7) {
     decode_utf7(p, p + length, result);
   } else if (!decode_utf8(p, p + length, strict, result)) {
@@ -162,3 +156,19 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR bytes, int count, LP
   }
   return result.count();
 }
+
+}  // namespace
+
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR bytes, int count, LPWSTR out,
+                        int capacity) {
+  return multibyte_to(code_page, flags, bytes, count, out, capacity);
+}
+
+namespace platform {
+namespace detail {
+int multibyte_to_utf16(UINT code_page, DWORD flags, LPCSTR bytes, int count, char16_t* out,
+                       int capacity) {
+  return multibyte_to(code_page, flags, bytes, count, out, capacity);
+}
+}  // namespace detail
+}  // namespace platform

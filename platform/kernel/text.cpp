@@ -202,4 +202,21 @@ std::string native_path(std::wstring_view windows_path) {
   return posix_path;
 }
 
+std::string native_path(std::string_view windows_path) {
+  // Bytes that are no UTF-8 are escaped here and restored by the mapping.
+  return native_path(from_utf8(windows_path));
+}
+
+std::string native_path(std::u16string_view windows_path) {
+  std::wstring name;
+  return name_from_utf16(windows_path, name) ? native_path(name) : std::string();
+}
+
+bool name_from_utf16(std::u16string_view units, std::wstring& name) {
+  name = from_utf16(units);
+  for (wchar_t c : name)
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+  return true;
+}
+
 }  // namespace platform

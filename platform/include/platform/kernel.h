@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <type_traits>
 
 #include "platform/types.h"
 
@@ -140,5 +141,28 @@ HLOCAL LocalFree(HLOCAL mem);
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR bytes, int count, LPWSTR out,
                         int capacity);
 
-// The runtime library's wide-path open.
+// The 16-bit forms count UTF-16 units: a character beyond the BMP takes two.
+// Invalid UTF-8 (each maximal ill-formed part) and unpaired surrogates become
+// U+FFFD. UTF-7 is written as Windows writes it (see docs/platform.md).
+// MultiByteToWideChar's 16-bit form is a template only so that a bare
+// nullptr still picks the wchar_t form; pass a char16_t* to pick this one.
+namespace platform {
+namespace detail {
+int multibyte_to_utf16(UINT code_page, DWORD flags, LPCSTR bytes, int count, char16_t* out,
+                       int capacity);
+}  // namespace detail
+}  // namespace platform
+template <typename Unit, std::enable_if_t<std::is_same_v<Unit, char16_t>, int> = 0>
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR bytes, int count, Unit* out,
+                        int capacity) {
+  return platform::detail::multibyte_to_utf16(code_page, flags, bytes, count, out, capacity);
+}
+// Flags must be 0 and both default-character arguments null.
+int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* units, int count, LPSTR out,
+                        int capacity, LPCSTR default_char, BOOL* used_default);
+
+// The runtime library's wide-path open; the char16_t form takes UTF-16 (a
+// name with an unpaired surrogate does not open). Reading ("r", "r+") opens
+// only regular files: anything else fails at once with EACCES.
 FILE* _wfopen(const wchar_t* name, const wchar_t* mode);
+FILE* _wfopen(const char16_t* name, const char16_t* mode);

@@ -19,5 +19,13 @@ std::u16string to_utf16(std::wstring_view text);
 // system (slashes, UTF-8 bytes); empty for a name with no local counterpart
 // (network share, device namespace). See docs/platform.md.
 std::string native_path(std::wstring_view windows_path);
+// The same for a narrow name (bytes, kept as they are) and a UTF-16 name;
+// empty also for a UTF-16 name holding an unpaired surrogate.
+std::string native_path(std::string_view windows_path);
+std::string native_path(std::u16string_view windows_path);
+
+// A UTF-16 file name as wide text; false when it holds an unpaired surrogate,
+// which has no UTF-8 form and so names no file.
+bool name_from_utf16(std::u16string_view units, std::wstring& name);
 
 }  // namespace platform

@@ -1,0 +1,101 @@
+#include "grenwick/conversion.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/kernel.h"
+
+namespace grenwick {
+namespace {
+
+// Code pages from 0xFF00 up are markers of ours and never reach the platform.
+constexpr std::uint32_t code_page_unknown = 0xFF00;
+constexpr std::uint32_t code_page_utf16le = 0xFF01;
+constexpr std::uint32_t code_page_utf16be = 0xFF02;
+
+std::uint32_t code_page_of(encoding_t id) {
+  switch (id) {
+    case encoding_ansi: return CP_ACP;
+    case encoding_utf7: return CP_UTF7;
+    case encoding_utf8: return CP_UTF8;
+    case encoding_utf16le:
+    case encoding_utf16: return code_page_utf16le;
+    case encoding_utf16be: return code_page_utf16be;
+    default: return code_page_unknown;
+  }
+}
+
+char16_t swapped(char16_t u) { return static_cast<char16_t>((u >> 8) | (u << 8)); }
+
+}  // namespace
+
+int multibyte_to_wide(encoding_t from, const char* src, int n, char16_t* dst, int cap) {
+  const std::uint32_t cp = code_page_of(from);
+  if (cp >= code_page_unknown) return 0;
+  const int r = MultiByteToWideChar(cp, 0, src, n, dst, cap);
+  return r < 0 ? 0 : r;
+}
+
+int wide_to_multibyte(encoding_t to, const char16_t* src, int n, char* dst, int cap) {
+  const std::uint32_t cp = code_page_of(to);
+  if (cp >= code_page_unknown) return 0;
+  const int r = WideCharToMultiByte(cp, 0, src, n, dst, cap, nullptr, nullptr);
+  return r < 0 ? 0 : r;
+}
+
+int bytes_to_utf16(encoding_t from, const char* src, int n, encoding_t to, char16_t* dst, unsigned cap) {
+  if (src == nullptr || n == 0) return 0;
+  const int r = multibyte_to_wide(from, src, n, dst, static_cast<int>(cap));
+  if (dst == nullptr || static_cast<unsigned>(r) > cap) return r;
+  if (code_page_of(to) == code_page_utf16be) std::transform(dst, dst + r, dst, swapped);
+  return r;
+}
+
+int utf16_to_utf16(encoding_t from, const char16_t* src, int n, encoding_t to, char16_t* dst, unsigned cap) {
+  if (src == nullptr || n == 0) return 0;
+  if (dst == nullptr || cap == 0) return n;
+  if (static_cast<unsigned>(n) > cap) return n;
+  if (code_page_of(from) == code_page_of(to))
+    std::copy(src, src + n, dst);
+  else
+    std::transform(src, src + n, dst, swapped);
+  return n;
+}
+
+int utf16_to_bytes(encoding_t from, const char16_t* src, unsigned n, encoding_t to, char* dst, int cap) {
+  if (src == nullptr || n == 0) return 0;
+  const int count = static_cast<int>(n);
+  switch (code_page_of(from)) {
+    case code_page_utf16le:
+      return wide_to_multibyte(to, src, count, dst, cap);
+    case code_page_utf16be: {
+      std::vector<char16_t> units(n);
+      const int swapped_count = utf16_to_utf16(from, src, count, encoding_utf16le, units.data(), n);
+      return wide_to_multibyte(to, units.data(), swapped_count, dst, cap);
+    }
+    default:
+      return 0;
+  }
+}
+
+int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, char* dst, unsigned cap) {
+  if (src == nullptr || n == 0) return 0;
+  if (code_page_of(from) == code_page_of(to)) {
+    if (dst != nullptr && n <= cap) std::copy(src, src + n, dst);
+    return static_cast<int>(n);
+  }
+  const int count = static_cast<int>(n);
+  const int m = multibyte_to_wide(from, src, count, nullptr, 0);
+  if (m == 0) return 0;
+  std::vector<char16_t> units(static_cast<std::size_t>(m));
+  if (multibyte_to_wide(from, src, count, units.data(), m) == 0) return 0;
+  return wide_to_multibyte(to, units.data(), m, dst, static_cast<int>(cap));
+}
+
+}  // namespace grenwick
+
+std::u16string utf8_to_wstring(const std::string& s) {
+  auto units = grenwick::convert_units<grenwick::encoding_utf16>(grenwick::encoding_utf8, s.data(), s.size());
+  return std::move(static_cast<std::u16string&>(units));
+}

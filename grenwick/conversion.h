@@ -1,0 +1,66 @@
+// Conversions between the encodings of grenwick/encoding.h over raw buffers.
+// Counts are in units of their own buffer (bytes, or 16-bit units in the
+// machine's order; id 5 holds them byte-swapped). A null destination with
+// capacity 0 asks for the size; 0 means nothing could be converted. Only
+// lack of memory throws.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <string>
+#include <type_traits>
+
+#include "grenwick/encoding.h"
+#include "grenwick/ustring.h"
+
+namespace grenwick {
+
+// The platform's code-page calls for ids 0, 1 and 2; other ids give 0.
+int multibyte_to_wide(encoding_t from, const char* src, int n, char16_t* dst, int cap);
+int wide_to_multibyte(encoding_t to, const char16_t* src, int n, char* dst, int cap);
+
+int bytes_to_utf16(encoding_t from, const char* src, int n, encoding_t to, char16_t* dst, unsigned cap);
+int utf16_to_bytes(encoding_t from, const char16_t* src, unsigned n, encoding_t to, char* dst, int cap);
+int utf16_to_utf16(encoding_t from, const char16_t* src, int n, encoding_t to, char16_t* dst, unsigned cap);
+int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, char* dst, unsigned cap);
+
+// The function the unit sizes of both sides call for: bytes_to_bytes,
+// bytes_to_utf16, utf16_to_bytes or utf16_to_utf16.
+template <encoding_t To, typename Unit>
+int convert_into(encoding_t from, const Unit* src, int n, typename basic_ustring<To>::unit_type* dst, int cap) {
+  using target_unit = typename basic_ustring<To>::unit_type;
+  static_assert(std::is_same_v<Unit, char> || std::is_same_v<Unit, char16_t>, "bytes or 16-bit units");
+  if constexpr (std::is_same_v<Unit, char> && std::is_same_v<target_unit, char>)
+    return bytes_to_bytes(from, src, static_cast<unsigned>(n), To, dst, static_cast<unsigned>(cap));
+  else if constexpr (std::is_same_v<Unit, char>)
+    return bytes_to_utf16(from, src, n, To, dst, static_cast<unsigned>(cap));
+  else if constexpr (std::is_same_v<target_unit, char>)
+    return utf16_to_bytes(from, src, static_cast<unsigned>(n), To, dst, cap);
+  else
+    return utf16_to_utf16(from, src, n, To, dst, static_cast<unsigned>(cap));
+}
+
+// The one rule for whole strings: measure, size the target once, convert.
+// An empty source, or one the size query refuses, gives an empty target;
+// so does one too long for the 32-bit counts.
+template <encoding_t To, typename Unit>
+basic_ustring<To> convert_units(encoding_t from, const Unit* src, std::size_t n) {
+  basic_ustring<To> target;
+  if (n == 0 || n > static_cast<std::size_t>(INT_MAX)) return target;
+  const int count = static_cast<int>(n);
+  const int k = convert_into<To>(from, src, count, nullptr, 0);
+  if (k <= 0) return target;
+  target.resize(static_cast<std::size_t>(k));
+  convert_into<To>(from, src, count, target.data(), k);
+  return target;
+}
+
+template <encoding_t To, encoding_t From>
+basic_ustring<To> convert_string(const basic_ustring<From>& source) {
+  return convert_units<To>(From, source.data(), source.size());
+}
+
+}  // namespace grenwick
+
+// UTF-8 bytes as UTF-16 units in the machine's order (never swapped).
+std::u16string utf8_to_wstring(const std::string& s);

@@ -1,0 +1,124 @@
+// WideCharToMultiByte from UTF-16 units into CP_ACP (UTF-8 here), CP_UTF8 and
+// CP_UTF7. Unpaired surrogates become U+FFFD, so no input fails a conversion.
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "platform/detail/utf7.h"
+#include "platform/detail/utf8.h"
+#include "platform/kernel.h"
+#include "kernel/unit_sink.h"
+
+namespace {
+
+using byte_sink = platform::unit_sink<char>;
+
+// Calls put for each character; a surrogate without its partner is U+FFFD.
+template <typename Put>
+void for_each_character(const char16_t* p, const char16_t* end, Put put) {
+  while (p < end) {
+    const char32_t u = *p++;
+    if (u >= 0xD800 && u <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+      put(0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00));
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      put(U'\xFFFD');
+    } else {
+      put(u);
+    }
+  }
+}
+
+void encode_utf8(const char16_t* p, const char16_t* end, byte_sink& out) {
+  for_each_character(p, end, [&](char32_t c) {
+    char buf[4];
+    const int n = platform::utf8::encode_escaped(c, buf);  // never a surrogate here
+    for (int i = 0; i < n; ++i) out.put(buf[i]);
+  });
+}
+
+// As the Windows encoder writes it: direct characters stand as themselves,
+// '+' is "+-", everything else goes into base64 runs of UTF-16 units, each
+// run closed with '-'.
+void encode_utf7(const char16_t* p, const char16_t* end, byte_sink& out) {
+  bool in_run = false;
+  std::uint32_t bits = 0;
+  int nbits = 0;
+  auto close_run = [&] {
+    if (!in_run) return;
+    if (nbits > 0) out.put(platform::utf7::base64_digits[(bits << (6 - nbits)) & 63]);
+    out.put('-');
+    in_run = false;
+    bits = 0;
+    nbits = 0;
+  };
+  auto put_unit = [&](char32_t u) {
+    bits = (bits << 16) | u;
+    nbits += 16;
+    while (nbits >= 6) {
+      nbits -= 6;
+      out.put(platform::utf7::base64_digits[(bits >> nbits) & 63]);
+    }
+    bits &= (1u << nbits) - 1;
+  };
+  for_each_character(p, end, [&](char32_t c) {
+    if (c == U'+') {
+      close_run();
+      out.put('+');
+      out.put('-');
+    } else if (platform::utf7::is_direct(c)) {
+      close_run();
+      out.put(static_cast<char>(c));
+    } else {
+      if (!in_run) out.put('+');
+      in_run = true;
+      if (c >= 0x10000) {
+        put_unit(0xD800 + ((c - 0x10000) >> 10));
+        put_unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        put_unit(c);
+      }
+    }
+  });
+  close_run();
+}
+
+}  // namespace
+
+int WideCharToMultiByte(UINT code_page, DWORD flags, const char16_t* units, int count, LPSTR out,
+                        int capacity, LPCSTR default_char, BOOL* used_default) {
+  if (units == nullptr || count == 0 || count < -1 || capacity < 0 ||
+      (out == nullptr && capacity != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (code_page != CP_ACP && code_page != CP_UTF8 && code_page != CP_UTF7) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (flags != 0) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  // Every character has a form in these code pages: there is nothing to default.
+  if (default_char != nullptr || used_default != nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // -1: the text ends at its NUL, which is converted too.
+  const std::size_t length = count == -1 ? std::char_traits<char16_t>::length(units) + 1
+                                         : static_cast<std::size_t>(count);
+  byte_sink result(capacity == 0 ? nullptr : out, capacity);
+  if (code_page == CP_UTF7)
+    encode_utf7(units, units + length, result);
+  else
+    encode_utf8(units, units + length, result);
+  if (result.overflow()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (result.count() > INT_MAX) {  // the size would not fit the result
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return static_cast<int>(result.count());
+}

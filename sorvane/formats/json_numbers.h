@@ -1,0 +1,36 @@
+// Numbers as JSON text: what the grammar accepts as a number and the value it
+// gives, and the text the writer makes of a value. Reals go through
+// std::from_chars/std::to_chars, so every written real reads back bit for bit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sorvane {
+namespace _sorvane_intern {
+
+enum class number_kind { none, hex, real, integer };
+
+struct number_match {
+  number_kind kind = number_kind::none;
+  const char* end = nullptr;  // behind the matched text
+  std::int64_t integer = 0;   // hex and integer
+  double real = 0.0;          // real
+};
+
+// The number starting at p (whitespace already skipped), tried in the
+// grammar's order: "$" hexadecimal, strict real (a point or an exponent
+// needed), decimal integer, then the words of the special reals.
+number_match scan_number(const char* p, const char* end) noexcept;
+
+// The double nearest to the decimal text of a strict real (an optional sign
+// included); beyond the double range +-infinity, below it +-0.
+double read_real(const char* first, const char* last) noexcept;
+
+void append_integer(std::string& out, std::int64_t value, bool hex);
+// Shortest round-trip text, ".0" added when it has neither point nor
+// exponent; infinities and NaNs as their words.
+void append_real(std::string& out, double value);
+
+}  // namespace _sorvane_intern
+}  // namespace sorvane

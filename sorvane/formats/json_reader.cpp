@@ -1,0 +1,319 @@
+// The JSON text parser, written out by hand. It accepts exactly the texts of
+// the dialect's grammar, runs the tree-building steps in the grammar's order
+// and stops at the same position on failure, so the error text is the same.
+//
+// The grammar's backtracking collapses to one rule here: once the root's
+// opening brace has matched, any failure leaves the scan position at the
+// start of the root member that was being read (the comma before it, or the
+// first byte after the brace), with whitespace skipped. Nesting is kept on
+// an explicit stack, never on the call stack.
+#include "sorvane/formats/json_reader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "grenwick/text_reader.h"
+#include "sorvane/formats/json_literals.h"
+#include "sorvane/formats/json_numbers.h"
+#include "sorvane/formats/nesting.h"
+#include "sorvane/formats/quote_scan.h"
+#include "sorvane/model/node_pool.h"
+
+namespace sorvane {
+namespace _sorvane_intern {
+namespace {
+
+const char* const parse_error_prefix = "JSON parsing failed at: ";
+
+// The bytes the classic C locale calls space.
+inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+inline bool is_hex_digit(char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+inline int hex_value(char c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+class parser {
+ public:
+  parser(const char* first, const char* last, node* root)
+      : end_(last), p_(first), container_(root), current_(root) {
+    const char* const* l = json_literals;
+    quote_ = l[literal_quote][0];
+    colon_ = l[literal_separator][0];
+    comma_ = l[literal_comma][0];
+    open_object_ = l[literal_object][0];
+    close_object_ = l[literal_object][1];
+    open_array_ = l[literal_array][0];
+    close_array_ = l[literal_array][1];
+  }
+
+  // True when the whole text is one object; else stop() is where it ended.
+  bool run();
+  const char* stop() const noexcept { return p_; }
+
+ private:
+  struct frame {
+    bool array;
+    const char* item_start;  // where the current member or element attempt began
+  };
+
+  const char* skip(const char* p) const noexcept {
+    while (p != end_ && is_space(*p)) ++p;
+    return p;
+  }
+  bool at(const char* p, char c) const noexcept { return p != end_ && *p == c; }
+
+  // Quoted text at p (whitespace skipped): the bytes between the quotes are
+  // [first, last); a backslash takes the next byte, and \x needs one or two
+  // hexadecimal digits worth at most 7f. end is behind the closing quote;
+  // false when the text does not close.
+  bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept;
+
+  // A word at p (whitespace skipped); on failure the matched letters stay
+  // consumed, as the null word's failure leaves them.
+  bool word(const char*& p, const char* w) const noexcept {
+    for (; *w; ++w, ++p)
+      if (p == end_ || *p != *w) return false;
+    return true;
+  }
+
+  // The value at p_ for current_: scalars are set here; an opened object or
+  // array is pushed and true returned with opened set. False when no value
+  // matches (p_ is not meaningful then: the caller restores).
+  bool value(bool& opened);
+  bool open(char bracket);
+  void close();
+
+  const char* const end_;
+  const char* p_;
+  node* container_;
+  node* current_;
+  std::vector<frame> stack_;
+  node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
+  char quote_, colon_, comma_, open_object_, close_object_, open_array_, close_array_;
+};
+
+bool parser::quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
+  if (!at(p, quote_)) return false;
+  first = ++p;
+  for (;;) {
+    p = find_quote_or_backslash(p, end_, quote_);
+    if (p == end_ || *p == quote_) break;
+    if (end_ - p < 2) break;
+    const char e = p[1];
+    if (e == 'x' || e == 'X') {
+      if (end_ - p < 3 || !is_hex_digit(p[2])) break;
+      if (end_ - p >= 4 && is_hex_digit(p[3])) {
+        if (hex_value(p[2]) * 16 + hex_value(p[3]) > 0x7f) break;
+        p += 4;
+      } else {
+        p += 3;
+      }
+    } else {
+      p += 2;
+    }
+  }
+  last = p;
+  if (!at(p, quote_)) return false;
+  end = p + 1;
+  return true;
+}
+
+bool parser::open(char bracket) {
+  if (stack_.size() >= max_nesting_depth) return false;
+  if (bracket == open_array_) current_->set_array();
+  else current_->set_node();
+  container_ = current_;
+  return true;
+}
+
+void parser::close() {
+  if (node* up = container_->parent()) container_ = current_ = up;
+}
+
+bool parser::value(bool& opened) {
+  opened = false;
+  const char* q = skip(p_);
+  if (q == end_) return false;
+  const char c = *q;
+  if (c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
+    const number_match m = scan_number(q, end_);
+    switch (m.kind) {
+      case number_kind::hex: current_->set_integer(m.integer, true); break;
+      case number_kind::integer: current_->set_integer(m.integer, false); break;
+      case number_kind::real: current_->set_real(m.real); break;
+      case number_kind::none: return false;
+    }
+    p_ = m.end;
+    return true;
+  }
+  const char* w = q;
+  if (word(w, json_literals[literal_true])) {
+    current_->set_boolean(true);
+    p_ = w;
+    return true;
+  }
+  w = q;
+  if (word(w, json_literals[literal_false])) {
+    current_->set_boolean(false);
+    p_ = w;
+    return true;
+  }
+  if (c == quote_) {
+    const char *first, *last, *end;
+    if (!quoted(q, first, last, end)) return false;
+    current_->set_string(grenwick::u8string(first, last));
+    p_ = end;
+    return true;
+  }
+  if (c == open_array_) {
+    if (!open(c)) return false;
+    const char* r = skip(q + 1);
+    if (at(r, close_array_)) {  // the empty array
+      close();
+      p_ = r + 1;
+      return true;
+    }
+    stack_.push_back(frame{true, q + 1});
+    opened = true;
+    p_ = q + 1;
+    return true;
+  }
+  if (c == open_object_) {
+    if (!open(c)) return false;
+    stack_.push_back(frame{false, q + 1});
+    opened = true;
+    p_ = q + 1;
+    return true;
+  }
+  w = q;
+  if (word(w, json_literals[literal_null])) {
+    p_ = w;
+    return true;
+  }
+  return false;
+}
+
+bool parser::run() {
+  const char* q = skip(p_);
+  if (!at(q, open_object_)) {
+    p_ = q;
+    return false;
+  }
+  open(open_object_);
+  stack_.reserve(16);
+  stack_.push_back(frame{false, q + 1});
+  p_ = q + 1;
+
+  // first: the optional first member or element is next; else the repeated
+  // comma part or the closing bracket.
+  bool first = true;
+  auto fail = [&] {
+    p_ = skip(stack_.front().item_start);
+    return false;
+  };
+  for (;;) {
+    frame& f = stack_.back();
+    f.item_start = p_;
+    q = skip(p_);
+    if (!first) {
+      if (!at(q, comma_)) {
+        if (!at(q, f.array ? close_array_ : close_object_)) return fail();
+        close();
+        p_ = q + 1;
+        stack_.pop_back();
+        if (stack_.empty()) return p_ == end_;
+        continue;
+      }
+      q = skip(q + 1);
+    }
+    if (f.array) {
+      current_ = new (blocks_) node(container_);
+    } else {
+      const char *name_first, *name_last, *name_end;
+      if (!at(q, quote_)) {
+        // Without its quote the first member is simply absent.
+        if (first) {
+          first = false;
+          continue;
+        }
+        return fail();
+      }
+      const bool closed = quoted(q, name_first, name_last, name_end);
+      // add_null with the name, without copying the name a second time.
+      grenwick::u8string name(name_first, name_last);
+      current_ = new (blocks_) node(container_);
+      current_->set_name(std::move(name));
+      if (!closed) return fail();
+      q = skip(name_end);
+      if (!at(q, colon_)) return fail();
+      q = q + 1;
+    }
+    p_ = q;
+    bool opened;
+    if (!value(opened)) {
+      // A missing first element leaves its null child and goes on.
+      if (first && f.array) {
+        p_ = f.item_start;
+        first = false;
+        continue;
+      }
+      return fail();
+    }
+    first = opened;
+  }
+}
+
+}  // namespace
+
+std::string format_parse_error(const char* prefix, const char* stop, const char* end) {
+  std::string s(prefix);
+  s.append(stop, end);
+  std::string out;
+  out.reserve(s.size());
+  bool in_run = false;
+  for (char c : s) {
+    const bool space = is_space(c);
+    if (!(space && in_run)) out += c;
+    in_run = space;
+  }
+  return out;
+}
+
+node_ptr_t parse_json(const char* first, const char* last) {
+  try {
+    node_ptr_t root(new node());
+    parser p(first, last, root.get());
+    if (!p.run()) throw std::logic_error(format_parse_error(parse_error_prefix, p.stop(), last));
+    return root;
+  } catch (const std::exception&) {
+    throw;
+  } catch (...) {
+    throw std::logic_error("unknown error");
+  }
+}
+
+node_ptr_t parse_document(const grenwick::text_file& text) {
+  const std::string& s = text.content;
+  return parse_json(s.data(), s.data() + s.size());
+}
+
+node_ptr_t load_document(const char* path) {
+  if (!path) return nullptr;
+  grenwick::text_file text;
+  grenwick::read_text_file(path, text);
+  return parse_document(text);
+}
+
+node_ptr_t load_document(const char16_t* path) {
+  if (!path) return nullptr;
+  grenwick::text_file text;
+  grenwick::read_text_file(path, text);
+  return parse_document(text);
+}
+
+}  // namespace _sorvane_intern
+}  // namespace sorvane

@@ -1,0 +1,228 @@
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "grenwick/conversion.h"
+#include "grenwick/encoding.h"
+#include "support/run_program.h"
+
+namespace {
+
+using namespace grenwick;
+using test_support::run_program;
+
+// Texts with Latin, CJK and astral characters, a NUL, BOM-like characters,
+// controls and the characters UTF-7 treats specially.
+const std::vector<std::string>& samples() {
+  static const std::vector<std::string> texts = {
+      "plain ASCII 123",
+      "Gr\u00fc\u00dfe, \u00c6r\u00f8, \u00f1o\u00f1o",
+      "\u6f22\u5b57\u304b\u306a\u30ab\u30ca\ud55c\uad6d\uc5b4",
+      "\U0001F600 \U0001D11E \U0002000B",
+      std::string("a\0b\0", 4),
+      "\xEF\xBB\xBF" "after a BOM \xEF\xBF\xBE",
+      "{\"a\": [1, -2.5e3, true], \"b\": null}\t\r\n",
+      "a+b-c +- ~\\!@#$%^&*_=|<>;` +\u00e9+",
+  };
+  return texts;
+}
+
+std::string bytes_of(const std::u16string& units) {
+  return std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+}
+
+std::u16string units_of(const std::string& bytes) {
+  std::u16string units(bytes.size() / 2, u'\0');
+  std::memcpy(units.data(), bytes.data(), units.size() * 2);
+  return units;
+}
+
+std::string iconv(const std::string& from, const std::string& to, const std::string& input) {
+  const auto r = run_program({"/usr/bin/iconv", "-f", from, "-t", to}, input);
+  EXPECT_EQ(r.exit_code, 0) << from << " -> " << to;
+  return r.out;
+}
+
+// Runs a Python expression over each input (bytes `b`), one hex line each way.
+std::vector<std::string> python_each(const std::string& expression, const std::vector<std::string>& inputs) {
+  std::string lines;
+  for (const std::string& in : inputs) {
+    static const char hex[] = "0123456789abcdef";
+    for (unsigned char c : in) lines += {hex[c >> 4], hex[c & 15]};
+    lines += '\n';
+  }
+  const auto r = run_program({"/usr/bin/python3", "-c",
+                              "import sys\n"
+                              "for line in sys.stdin:\n"
+                              "    b = bytes.fromhex(line.strip())\n"
+                              "    print((" + expression + ").hex())\n"},
+                             lines);
+  EXPECT_EQ(r.exit_code, 0);
+  std::vector<std::string> outputs;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < line.size(); i += 2) bytes += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+    outputs.push_back(bytes);
+  }
+  EXPECT_EQ(outputs.size(), inputs.size());
+  outputs.resize(inputs.size());
+  return outputs;
+}
+
+TEST(EncodingTable, FindsEveryRowAndUnknownForTheRest) {
+  struct row {
+    encoding_t id;
+    const char* name;
+    std::string bom;
+  };
+  const row rows[] = {{0, "ASCII/ANSI", ""},       {1, "UTF-7", "+/v8"},     {2, "UTF-8", "\xEF\xBB\xBF"},
+                      {3, "UTF-16 LE", "\xFF\xFE"}, {4, "UTF-16", "\xFF\xFE"}, {5, "UTF-16 BE", "\xFE\xFF"},
+                      {6, "unknown", ""},          {7, "unknown", ""},        {0xFFFFFFFF, "unknown", ""}};
+  for (const row& r : rows) {
+    const encoding_info_t& info = find_encoding(r.id);
+    EXPECT_STREQ(info.name, r.name) << r.id;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.bom), info.bom_length), r.bom) << r.id;
+  }
+}
+
+TEST(Conversions, BufferRulesOfEachFunction) {
+  char16_t units[4] = {};
+  EXPECT_EQ(bytes_to_utf16(encoding_utf8, "A", 1, encoding_utf16be, nullptr, 0), 1);
+  EXPECT_EQ(bytes_to_utf16(encoding_utf8, "A", 1, encoding_utf16be, units, 1), 1);
+  EXPECT_EQ(units[0], 0x4100);
+  for (encoding_t to : {encoding_utf16le, encoding_utf16}) {
+    EXPECT_EQ(bytes_to_utf16(encoding_utf8, "A", 1, to, units, 1), 1);
+    EXPECT_EQ(units[0], 0x0041);
+  }
+  for (encoding_t from : {3u, 4u, 5u, 6u, 9u}) EXPECT_EQ(bytes_to_utf16(from, "AB", 2, encoding_utf16, units, 4), 0);
+  EXPECT_EQ(bytes_to_utf16(encoding_utf8, "ab", 2, encoding_utf16, units, 1), 0);  // too small
+
+  const char16_t pair[2] = {0x0102, 0x0304};
+  EXPECT_EQ(utf16_to_utf16(3, pair, 2, 4, units, 2), 2);
+  EXPECT_EQ(units[0], 0x0102);
+  EXPECT_EQ(utf16_to_utf16(3, pair, 2, 5, units, 2), 2);
+  EXPECT_EQ(units[1], 0x0403);
+  units[0] = 0;
+  EXPECT_EQ(utf16_to_utf16(3, pair, 2, 5, units, 1), 2);  // needs 2, writes nothing
+  EXPECT_EQ(units[0], 0);
+  EXPECT_EQ(utf16_to_utf16(3, pair, 2, 5, nullptr, 0), 2);
+
+  char bytes[4] = {};
+  EXPECT_EQ(bytes_to_bytes(2, "abc", 3, 2, nullptr, 0), 3);
+  EXPECT_EQ(bytes_to_bytes(2, "abc", 3, 2, bytes, 2), 3);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes_to_bytes(2, "abc", 3, 2, bytes, 3), 3);
+  EXPECT_EQ(std::string(bytes, 3), "abc");
+  EXPECT_EQ(bytes_to_bytes(3, "wxyz", 4, 4, bytes, 4), 4);  // one code page: a copy
+  EXPECT_EQ(std::string(bytes, 4), "wxyz");
+  EXPECT_EQ(bytes_to_bytes(2, "ab", 2, 3, bytes, 4), 0);
+  EXPECT_EQ(bytes_to_bytes(2, "Ab9", 3, 1, nullptr, 0), 3);
+  EXPECT_EQ(utf16_to_bytes(6, pair, 2, 2, bytes, 4), 0);
+  EXPECT_EQ(utf16_to_bytes(3, pair, 2, 3, bytes, 4), 0);
+
+  for (encoding_t id = 0; id < 7; ++id) {  // no source, no count: 0, even as a size query
+    EXPECT_EQ(bytes_to_utf16(id, nullptr, 1, 4, nullptr, 0), 0);
+    EXPECT_EQ(bytes_to_utf16(id, "a", 0, 4, nullptr, 0), 0);
+    EXPECT_EQ(utf16_to_bytes(id, nullptr, 1, 2, nullptr, 0), 0);
+    EXPECT_EQ(utf16_to_bytes(id, pair, 0, 2, nullptr, 0), 0);
+    EXPECT_EQ(utf16_to_utf16(id, nullptr, 1, 4, nullptr, 0), 0);
+    EXPECT_EQ(bytes_to_bytes(id, "a", 0, 2, nullptr, 0), 0);
+  }
+  EXPECT_TRUE(utf8_to_wstring("").empty());
+  EXPECT_EQ(utf8_to_wstring("\xC3\xA4"), std::u16string(1, u'\u00e4'));
+}
+
+TEST(Conversions, Utf16BothByteOrdersMatchIconv) {
+  for (const std::string& text : samples()) {
+    const u8string source(text);
+    const auto le = convert_string<encoding_utf16le>(source);
+    const auto be = convert_string<encoding_utf16be>(source);
+    EXPECT_EQ(bytes_of(le), iconv("UTF-8", "UTF-16LE", text)) << text;
+    EXPECT_EQ(bytes_of(be), iconv("UTF-8", "UTF-16BE", text)) << text;
+    // And back, from what iconv wrote.
+    const basic_ustring<encoding_utf16le> from_le(units_of(iconv("UTF-8", "UTF-16LE", text)));
+    const basic_ustring<encoding_utf16be> from_be(units_of(iconv("UTF-8", "UTF-16BE", text)));
+    EXPECT_EQ(convert_string<encoding_utf8>(from_le), text);
+    EXPECT_EQ(convert_string<encoding_utf8>(from_be), text);
+  }
+}
+
+TEST(Conversions, InvalidInputGivesTheReplacementsPythonGives) {
+  std::vector<std::string> utf8 = {"a\xFF" "b", "\xE2\x82", "\xE2\x82x", "\xC0\xAF", "\xED\xA0\x80",
+                                   "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\x80\x80x\xC3", "\xE0\x80\xAF"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 200; ++i) {
+    std::string bytes(1 + random() % 12, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() % 3 ? 0x80 + random() % 0x80 : random() % 0x80);
+    utf8.push_back(bytes);
+  }
+  const auto expected_utf16 = python_each("b.decode('utf-8', 'replace').encode('utf-16-le')", utf8);
+  for (std::size_t i = 0; i < utf8.size(); ++i)
+    EXPECT_EQ(bytes_of(convert_string<encoding_utf16>(u8string(utf8[i]))), expected_utf16[i]) << i;
+
+  // Unpaired surrogates, in UTF-16 little-endian bytes.
+  std::vector<std::string> utf16 = {std::string("\x00\xD8", 2), std::string("\x00\xDC" "a\x00", 4),
+                                    std::string("\x00\xD8\x00\xD8\x00\xDC", 6), std::string("a\x00\x3D\xD8", 4)};
+  for (int i = 0; i < 200; ++i) {
+    std::string bytes(2 * (1 + random() % 6), '\0');
+    for (std::size_t k = 0; k < bytes.size(); k += 2) {
+      bytes[k] = static_cast<char>(random());
+      bytes[k + 1] = static_cast<char>(random() % 2 ? 0xD8 + random() % 8 : random() % 0x30);
+    }
+    utf16.push_back(bytes);
+  }
+  const auto expected_utf8 = python_each("b.decode('utf-16-le', 'replace').encode('utf-8')", utf16);
+  for (std::size_t i = 0; i < utf16.size(); ++i)
+    EXPECT_EQ(convert_string<encoding_utf8>(basic_ustring<encoding_utf16le>(units_of(utf16[i]))), expected_utf8[i]) << i;
+}
+
+TEST(Conversions, Utf7IsWrittenTheWindowsWay) {
+  const struct {
+    std::string text, utf7;
+  } cases[] = {
+      {"ab", "ab"},
+      {"{}", "+AHsAfQ-"},
+      {"{\"a\":1}", "+AHsAIg-a+ACI-:1+AH0-"},
+      {"a+b", "a+-b"},
+      {"Az09 '(),-./:?\t\r\n", "Az09 '(),-./:?\t\r\n"},
+      {std::string("\0", 1), std::string("\0", 1)},
+      {"!~\\", "+ACEAfgBc-"},
+      {"\u00e9", "+AOk-"},
+      {"\U0001F600", "+2D3eAA-"},
+      {"\xFF", "+//0-"},  // an invalid byte, written as U+FFFD
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(convert_string<encoding_utf7>(u8string(c.text)), c.utf7) << c.text;
+    EXPECT_EQ(bytes_to_bytes(2, c.text.data(), static_cast<unsigned>(c.text.size()), 1, nullptr, 0),
+              static_cast<int>(c.utf7.size()));
+  }
+}
+
+TEST(Conversions, Utf7RoundTripsWithIconvAndPython) {
+  std::vector<std::string> ours, python_side;
+  for (const std::string& text : samples()) {
+    const u7string utf7 = convert_string<encoding_utf7>(u8string(text));
+    ours.push_back(utf7);
+    // iconv's UTF-7 takes no NUL either way; Python's does.
+    if (text.find('\0') == std::string::npos) {
+      EXPECT_EQ(iconv("UTF-7", "UTF-8", utf7), text) << utf7;
+      // Theirs decodes with ours.
+      const u7string theirs(iconv("UTF-8", "UTF-7", text));
+      EXPECT_EQ(convert_string<encoding_utf8>(theirs), text) << theirs;
+    }
+    python_side.push_back(text);
+  }
+  const auto decoded = python_each("b.decode('utf-7').encode('utf-8')", ours);
+  const auto encoded = python_each("b.decode('utf-8').encode('utf-7')", python_side);
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(decoded[i], samples()[i]) << ours[i];
+    EXPECT_EQ(convert_string<encoding_utf8>(u7string(encoded[i])), samples()[i]) << encoded[i];
+  }
+}
+
+}  // namespace

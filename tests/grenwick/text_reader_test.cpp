@@ -1,0 +1,126 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "grenwick/encoding.h"
+#include "grenwick/text_reader.h"
+#include "support/file_bytes.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using namespace grenwick;
+
+using test_support::write_file_bytes;
+
+std::string read_file(const std::string& path) {
+  text_file text;
+  text.content = "stale";
+  read_text_file(path.c_str(), text);
+  return text.content;
+}
+
+TEST(TextReader, DetectsTheMarkAndPutsTheStreamBack) {
+  const struct {
+    std::string bytes;
+    encoding_t id;
+  } cases[] = {
+      {"\xFF\xFE" "a\0", 3},  {std::string("\xFF\xFE\0\0", 4), 3}, {"\xFE\xFF", 5},
+      {"\xEF\xBB\xBF{}", 2}, {"+/v8ab", 1},      {"+/v9ab", 6},      {"+/v+", 6}, {"+/v", 6},
+      {"\xEF\xBB", 6},       {"x", 6},          {"", 6},            {"\xFF", 6},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.bytes + "0123456789");
+    in.seekg(5);
+    in.setstate(std::ios_base::eofbit);
+    EXPECT_EQ(detect_encoding(in).id, c.id) << c.bytes;
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(in.tellg(), 5);
+  }
+}
+
+TEST(TextReader, ReadersTakeTheWholeStreamFromItsStart) {
+  std::istringstream in(std::string("\xFF\xFE" "A\0B\0C", 7));
+  in.seekg(3);
+  u16string units;
+  read_utf16le(in, units, true);
+  EXPECT_EQ(units, u"AB");  // the odd last byte is dropped
+  EXPECT_EQ(in.tellg(), 3);
+  basic_ustring<encoding_utf16be> raw;
+  read_utf16le(in, raw, false);
+  EXPECT_EQ(raw, (std::u16string{0xFEFF, 0x0041, 0x0042}));
+  u8string bytes = "keep";
+  in.setstate(std::ios_base::failbit);
+  read_utf8(in, bytes, false);
+  EXPECT_EQ(bytes, "keep");  // a failed stream is left alone
+}
+
+TEST(TextReader, ReadsWhatPythonWritesInEveryEncoding) {
+  test_support::scratch_dir dir;
+  const std::string text = "{\"k\": \"Gr\u00fc\u00dfe \u6f22\u5b57 \U0001F600 a+b\"}\r\n";
+  const char* codecs[] = {"'utf-8'", "'utf-8-sig'", "'utf-16'", "'utf-16-le'", "'utf-16-be'", "'utf-7'"};
+  // The UTF-7 mark stands apart from the text, as our writer puts it.
+  const char* marks[] = {"b''", "b''", "b''", "b'\\xff\\xfe'", "b'\\xfe\\xff'", "b'+/v8'"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string path = dir / ("python" + std::to_string(i));
+    const auto r = test_support::run_program(
+        {"/usr/bin/python3", "-c",
+         std::string("import sys\nopen(sys.argv[1], 'wb').write(") + marks[i] +
+             " + sys.stdin.buffer.read().decode('utf-8').encode(" + codecs[i] + "))",
+         path},
+        text);
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(path), text) << codecs[i];
+  }
+}
+
+TEST(TextReader, EdgesOfFilesAndNames) {
+  test_support::scratch_dir dir;
+  const struct {
+    std::string bytes, text;
+  } cases[] = {
+      {"\xEF\xBB\xBF", ""},
+      {"\xFF\xFE", ""},
+      {"", ""},
+      {"\xEF\xBB", "\xEF\xBB"},  // no mark: read as UTF-8 with those bytes
+      {"+/v9x", "+/v9x"},
+      {std::string("\xFF\xFE" "A\0B", 5), "A"},
+      {std::string("\xFE\xFF\x00\xE4", 4), "\xC3\xA4"},
+      {"+/v8+AOQ-", "\xC3\xA4"},
+      {"plain \xFF text", "plain \xFF text"},  // UTF-8 bytes are not checked
+  };
+  for (const auto& c : cases) {
+    write_file_bytes(dir / "f", c.bytes);
+    EXPECT_EQ(read_file(dir / "f"), c.text) << c.bytes;
+  }
+  EXPECT_EQ(read_file(dir / "missing"), "");
+  EXPECT_EQ(read_file(dir.path()), "");  // a folder is no text
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+  alarm(20);  // a blocking open would hang; the alarm ends the program instead
+  EXPECT_EQ(read_file(dir / "fifo"), "");
+  EXPECT_EQ(read_file("/dev/zero"), "");
+  alarm(0);
+
+  text_file out;
+  out.content = "kept";
+  read_text_file(static_cast<const char*>(nullptr), out);
+  read_text_file(static_cast<const char16_t*>(nullptr), out);
+  EXPECT_EQ(out.content, "kept");
+
+  write_file_bytes(dir / "\xC3\xA4\xF0\x9F\x98\x80.json", "{}");
+  read_text_file(u"", out);  // an empty name opens nothing
+  EXPECT_EQ(out.content, "");
+  std::u16string wide;
+  for (char c : dir.path()) wide += static_cast<char16_t>(c);
+  read_text_file((wide + u"/\u00e4\U0001F600.json").c_str(), out);
+  EXPECT_EQ(out.content, "{}");
+  read_text_file((wide + u"/\u00e4\xD83D.json").c_str(), out);  // an unpaired surrogate names nothing
+  EXPECT_EQ(out.content, "");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// Generated texts, made of the dialect's tokens and near-misses, through the
+// hand-written parser and the reference grammar: the same verdict, tree and
+// error text for every one, and every document written back reads the same.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "sorvane/formats/json_reader.h"
+#include "support/json_reference_grammar.h"
+#include "support/small_stack.h"
+
+namespace {
+
+using namespace sorvane::_sorvane_intern;
+
+const char* const pieces[] = {
+    "{", "}", "[", "]", ",", ":", " ", "\n", "\t", "\"", "\"a\"", "\"a\":", "\" b \"", "\\", "\\\"", "\\x", "\\x7f",
+    "\\x80", "\\X4", "\\u0041", "\\\\", "1", "0", "-", "+", ".", "e", "E", "12", "-0", "007", "1.5", "1.", ".5",
+    "1e3", "1e", "1.5e+", "-2.5E-3", "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+    "$", "$ff", "$-1f", "$+1f", "$ffffffffffffffff", "$10000000000000000", "$ 1", "true", "false", "null",
+    "tru", "nul", "TRUE", "+INF", "-INF", "+NAN", "-NAN", "INF", "1e400", "1e-400", "x", "\0", "\xC3\xA9"};
+
+std::string random_text(std::mt19937& rng) {
+  std::string text = rng() % 4 ? "{" : "";
+  const int n = static_cast<int>(rng() % 24);
+  for (int i = 0; i < n; ++i) {
+    const char* piece = pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+    text += piece[0] ? std::string(piece) : std::string(1, '\0');
+  }
+  if (rng() % 3) text += "}";
+  return text;
+}
+
+// A valid document with one byte changed, removed or doubled.
+std::string mutated(std::mt19937& rng) {
+  static const std::string base =
+      "{\"a\": [1, 2.5, {\"b\": null}, [], \"s\\\"t\"], \"c\": {\"d\": $ff, \"e\": true}, \"f\": -1e-3}";
+  std::string text = base;
+  const std::size_t at = rng() % text.size();
+  switch (rng() % 3) {
+    case 0: text[at] = " ,:[]{}\"\\0.e$x"[rng() % 15]; break;
+    case 1: text.erase(at, 1); break;
+    default: text.insert(at, 1, text[at]); break;
+  }
+  return text;
+}
+
+bool is_document(const std::string& text) {
+  try {
+    parse_json(text.data(), text.data() + text.size());
+    return true;
+  } catch (const std::logic_error&) {
+    return false;
+  }
+}
+
+TEST(Differential, GeneratedTextsAgreeWithTheReferenceGrammar) {
+  std::mt19937 rng(20261212);
+  int documents = 0, failures = 0;
+  test_support::run_on_small_stack(
+      [&] {
+        for (int i = 0; i < 40000; ++i) {
+          const std::string text = i % 2 ? random_text(rng) : mutated(rng);
+          ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
+          (is_document(text) ? documents : failures)++;
+        }
+      },
+      std::size_t(64) << 20);
+  // Both outcomes are well represented, or the comparison says little.
+  EXPECT_GT(documents, 2000);
+  EXPECT_GT(failures, 10000);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The hand-written parser against expectations of the dialect, and against
+// the reference grammar on the same cases.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "sorvane/formats/json_reader.h"
+#include "support/json_reference_grammar.h"
+#include "support/typed_tree.h"
+
+namespace {
+
+using namespace sorvane::_sorvane_intern;
+using namespace std::string_literals;
+
+// The tree's description, or "error:" and the error text.
+std::string outcome(const std::string& text) {
+  try {
+    return test_support::typed_tree_text(*parse_json(text.data(), text.data() + text.size()));
+  } catch (const std::logic_error& e) {
+    return std::string("error:") + e.what();
+  }
+}
+
+struct parse_case {
+  std::string text;
+  std::string expected;
+};
+
+const std::string failed = "error:JSON parsing failed at: ";
+
+const parse_case parse_cases[] = {
+    // The document is one object, nothing after its brace.
+    {"{}", "{}"},
+    {" \n\t\r\v\f{}", "{}"},
+    {"{} x", failed + "x"},
+    {"{}\n", failed},
+    {"{} ", failed},
+    {"", failed},
+    {"[1]", failed + "[1]"},
+    {"1", failed + "1"},
+    {"\"a\"", failed + "\"a\""},
+    {"\xEF\xBB\xBF{}", failed + "\xEF\xBB\xBF{}"},
+    // Quoted text keeps its bytes, blanks at both ends included.
+    {"{\" a b \": \"  x  y \"}", "{ a b =s:  x  y }"},
+    {"{\"a\":\"   \"}", "{a=s:   }"},
+    {"{\"a\":\"\"}", "{a=s:}"},
+    {R"({"a":"\u0041\"\\\/\q\x41\101"})", R"({a=s:\u0041\"\\\/\q\x41\101})"},
+    {R"({"a":"\ "})", R"({a=s:\ })"},
+    {R"({"a":"\x7f\x7\X4"})", R"({a=s:\x7f\x7\X4})"},
+    {R"({"a":"\x80"})", failed + R"("a":"\x80"})"},
+    {R"({"a":"\xff"})", failed + R"("a":"\xff"})"},
+    {R"({"a":"\xg"})", failed + R"("a":"\xg"})"},
+    {"{\"a\":\"x\0y\"}"s, "{a=s:x\0y}"s},
+    {"{\"a\":1}\0"s, failed},  // what() ends at the NUL
+    {"{\"a\":\"abc", failed + "\"a\":\"abc"},
+    // Numbers.
+    {"{\"a\":12,\"b\":12.0,\"c\":12.,\"d\":.5,\"e\":1e3,\"f\":+7,\"g\":-0,\"h\":007}",
+     "{a=i:12,b=r:12,c=r:12,d=r:0.5,e=r:1000,f=i:7,g=i:0,h=i:7}"},
+    {"{\"a\":0.3,\"b\":-2.5E-3,\"c\":1e400,\"d\":-1e400,\"e\":1e-400,\"f\":5e-324}",
+     "{a=r:0.3,b=r:-0.0025,c=r:inf,d=r:-inf,e=r:0,f=r:5e-324}"},
+    {"{\"a\":$ff,\"b\":$FF,\"c\":$-1f,\"d\":$+1f,\"e\":$7fffffffffffffff}",
+     "{a=x:ff,b=x:ff,c=x:-1f,d=x:1f,e=x:7fffffffffffffff}"},
+    {"{\"a\":$ffffffffffffffff,\"b\":$8000000000000000}", "{a=x:-1,b=x:-8000000000000000}"},
+    {"{\"a\":$10000000000000000}", failed + "\"a\":$10000000000000000}"},
+    {"{\"a\":$+8000000000000000}", failed + "\"a\":$+8000000000000000}"},
+    {"{\"a\":$ 1}", failed + "\"a\":$ 1}"},
+    {"{\"a\":9223372036854775807,\"b\":-9223372036854775808}", "{a=i:9223372036854775807,b=i:-9223372036854775808}"},
+    {"{\"a\":9223372036854775808}", failed + "\"a\":9223372036854775808}"},
+    {"{\"a\":+INF,\"b\":-INF,\"c\":+NAN,\"d\":-NAN}", "{a=r:inf,b=r:-inf,c=r:nan,d=r:-nan}"},
+    {"{\"a\":INF}", failed + "\"a\":INF}"},
+    {"{\"a\":1.5e}", failed + ".5e}"},
+    {"{\"a\":1.5,\"b\":2x}", failed + "x}"},
+    {"{\"a\":- 1}", failed + "\"a\":- 1}"},
+    // Digit runs the grammar sums in a double: hundreds of digits overflow it.
+    {"{\"a\":" + std::string(400, '0') + "1.5}", "{a=r:1.5}"},
+    {"{\"a\":1" + std::string(309, '0') + ".0}", failed + "\"a\":1" + std::string(309, '0') + ".0}"},
+    {"{\"a\":0." + std::string(320, '1') + "}", failed + std::string(11, '1') + "}"},
+    {"{\"a\":1e" + std::string(320, '0') + "5}", "{a=r:1e+05}"},
+    // Words.
+    {"{\"a\":true,\"b\":false,\"c\":null}", "{a=true,b=false,c=null}"},
+    {"{\"a\":TRUE}", failed + "\"a\":TRUE}"},
+    {"{\"a\":tru}", failed + "\"a\":tru}"},
+    {"{\"a\":nul}", failed + "\"a\":nul}"},
+    // Arrays and objects.
+    {"{\"a\":[],\"b\":[ ],\"c\":{}}", "{a=[],b=[],c={}}"},
+    {"{\"a\":[,1]}", "{a=[null,i:1]}"},
+    {"{\"a\":[1,]}", failed + "\"a\":[1,]}"},
+    {"{\"a\":[,]}", failed + "\"a\":[,]}"},
+    {"{\"a\":[,,1]}", failed + "\"a\":[,,1]}"},
+    {"{,\"a\":1}", "{a=i:1}"},
+    {"{,}", failed + ",}"},
+    {"{\"a\":1,}", failed + ",}"},
+    {"{\"a\":1 , \"b\":2 ,}", failed + ",}"},
+    {"{\"a\":1,\"a\":2}", "{a=i:1,a=i:2}"},
+    {"{\"a\":{\"b\":[1,{\"c\":[]}],\"d\":2},\"e\":3}", "{a={b=[i:1,{c=[]}],d=i:2},e=i:3}"},
+    {"{\"a\":1,\"b\":{\"c\":x}}", failed + ",\"b\":{\"c\":x}}"},
+    {"{\"a\":[1}", failed + "\"a\":[1}"},
+    {"{\"a\":{]}", failed + "\"a\":{]}"},
+    {"{\"a\" 1}", failed + "\"a\" 1}"},
+    {" {  \"a\"  :  [ 1 ,  2 ]  }", "{a=[i:1,i:2]}"},
+    {"{\"a\":1\n\n,\n\"b\":}", failed + ",\n\"b\":}"},
+};
+
+TEST(JsonReader, AcceptsTheDialectAndReportsWhereItStopped) {
+  for (const auto& c : parse_cases) EXPECT_EQ(outcome(c.text), c.expected) << "text: " << c.text;
+}
+
+TEST(JsonReader, AgreesWithTheReferenceGrammarOnTheCases) {
+  for (const auto& c : parse_cases) {
+    const auto reference = test_support::reference_parse(c.text);
+    if (reference.root) {
+      EXPECT_EQ(outcome(c.text), test_support::typed_tree_text(*reference.root)) << "text: " << c.text;
+    } else {
+      EXPECT_EQ(outcome(c.text), "error:" + std::string(reference.error.c_str())) << "text: " << c.text;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The text writer: layout, number forms, names of saved members, stored text
+// that cannot break the quotes, the nesting limit, and saves that keep the
+// old file on failure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "sorvane/formats/json_reader.h"
+#include "sorvane/formats/json_writer.h"
+#include "support/file_bytes.h"
+#include "support/json_reference_grammar.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using namespace sorvane::_sorvane_intern;
+
+std::string text_of(const node* n, bool compact) {
+  std::string out;
+  EXPECT_EQ(write_node(out, n, compact, 0), 0);
+  return out;
+}
+
+// The example document: a 1, b [1, 2, {x null}], c {}, d "s".
+node_ptr_t example() {
+  node_ptr_t root(new node());
+  root->add_integer("a", 1, false);
+  node* b = root->add_array("b");
+  b->add_integer("", 1, false);
+  b->add_integer("", 2, false);
+  b->add_node("")->add_null("x");
+  root->add_node("c");
+  root->add_string("d", "s");
+  return root;
+}
+
+TEST(JsonWriter, LaysOutIndentedAndCompact) {
+  const node_ptr_t root = example();
+  EXPECT_EQ(text_of(root.get(), false),
+            "{\n  \"a\": 1,\n  \"b\": [1,2,{\n    \"x\": null\n  }],\n  \"c\": {},\n  \"d\": \"s\"\n}");
+  EXPECT_EQ(text_of(root.get(), true), R"({"a":1,"b":[1,2,{"x":null}],"c":{},"d":"s"})");
+  node_ptr_t empty(new node());
+  EXPECT_EQ(text_of(empty.get(), false), "{}");
+  node_ptr_t nested(new node());
+  node* outer = nested->add_array("n");
+  outer->add_array("")->add_integer("", 1, false);
+  outer->add_array("");
+  EXPECT_EQ(text_of(nested.get(), false), "{\n  \"n\": [[1],[]]\n}");
+}
+
+TEST(JsonWriter, WritesNumbersThatReadBackAsTheSameValueAndKind) {
+  const struct {
+    double value;
+    const char* text;
+  } reals[] = {
+      {0.1, "0.1"},         {-2.5, "-2.5"},       {1e20, "1e+20"},
+      {2.0, "2.0"},         {1234567.0, "1234567.0"}, {-0.0, "-0.0"},
+      {100000.0, "1e+05"},  {0.0001, "1e-04"},    {5e-324, "5e-324"},
+      {std::numeric_limits<double>::infinity(), "+INF"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+      {std::numeric_limits<double>::quiet_NaN(), "+NAN"},
+      {-std::numeric_limits<double>::quiet_NaN(), "-NAN"},
+  };
+  for (const auto& r : reals) {
+    node_ptr_t root(new node());
+    root->add_real("r", r.value);
+    const std::string text = text_of(root.get(), true);
+    EXPECT_EQ(text, std::string("{\"r\":") + r.text + "}");
+    const node_ptr_t back = parse_json(text.data(), text.data() + text.size());
+    const node* v = back->at(0);
+    ASSERT_EQ(v->type(), type_real) << r.text;
+    const double got = v->get_real(0);
+    if (std::isnan(r.value)) {
+      EXPECT_TRUE(std::isnan(got) && std::signbit(got) == std::signbit(r.value)) << r.text;
+    } else {
+      EXPECT_EQ(std::memcmp(&got, &r.value, sizeof got), 0) << r.text;
+    }
+  }
+  node_ptr_t root(new node());
+  root->add_integer("a", 0, true);
+  root->add_integer("b", 255, true);
+  root->add_integer("c", -1, true);
+  root->add_integer("d", 255, false);
+  root->add_integer("e", std::numeric_limits<std::int64_t>::min(), false);
+  const std::string text = text_of(root.get(), true);
+  EXPECT_EQ(text, R"({"a":$0,"b":$ff,"c":$ffffffffffffffff,"d":255,"e":-9223372036854775808})");
+  const node_ptr_t back = parse_json(text.data(), text.data() + text.size());
+  EXPECT_EQ(test_support::exact_tree_text(*back), test_support::exact_tree_text(*root));
+}
+
+TEST(JsonWriter, SavedMemberLoadsAsADocument) {
+  const node_ptr_t root = example();
+  const node* b = root->at(1);
+  const node* inner = b->at(2);
+  EXPECT_EQ(text_of(inner, true), R"({"x":null})");
+  EXPECT_EQ(text_of(b, true), R"([1,2,{"x":null}])");
+  node_ptr_t doc(new node());
+  node* member = doc->add_node("m");
+  member->add_integer("k", 7, false);
+  const std::string text = text_of(member, false);
+  EXPECT_EQ(text, "{\n  \"k\": 7\n}");
+  EXPECT_NO_THROW(parse_json(text.data(), text.data() + text.size()));
+}
+
+TEST(JsonWriter, StoredTextCannotEndTheQuotes) {
+  const struct {
+    const char* stored;
+    const char* written;
+  } cases[] = {
+      {R"(plain)", R"("plain")"},
+      {R"(a"b)", R"("a\"b")"},
+      {R"(a\"b)", R"("a\"b")"},            // already escaped: unchanged
+      {R"(a\\"b)", R"("a\\\"b")"},         // the quote behind an even run
+      {R"(end\)", R"("end\\")"},           // an odd final run is completed
+      {R"(end\\)", R"("end\\")"},
+      {R"(\u0041\n\x41)", R"("\u0041\n\x41")"},
+      {R"(",{"x":1})", R"("\",{\"x\":1}")"},
+      // Longer texts are searched eight bytes at a time: runs across words.
+      {R"(abcdefg\"hijklmno")", R"("abcdefg\"hijklmno\"")"},
+      {R"(abcdefgh\\"ijklmnop\)", R"("abcdefgh\\\"ijklmnop\\")"},
+  };
+  for (const auto& c : cases) {
+    node_ptr_t root(new node());
+    root->add_string(c.stored, c.stored);
+    const std::string text = text_of(root.get(), true);
+    EXPECT_EQ(text, std::string("{") + c.written + ":" + c.written + "}");
+    const node_ptr_t back = parse_json(text.data(), text.data() + text.size());
+    ASSERT_EQ(back->size(), 1u) << c.stored;
+    EXPECT_EQ(back->at(0)->get_string({}), std::string(c.written).substr(1, std::strlen(c.written) - 2));
+  }
+}
+
+// A root with depth - 1 arrays nested below it.
+node_ptr_t nested(unsigned depth) {
+  node_ptr_t root(new node());
+  node* n = root.get();
+  for (unsigned i = 1; i < depth; ++i) n = n->add_array("a");
+  return root;
+}
+
+TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
+  const node_ptr_t deepest = nested(1000);
+  std::string out;
+  ASSERT_EQ(write_node(out, deepest.get(), true, 0), 0);
+  EXPECT_NO_THROW(parse_json(out.data(), out.data() + out.size()));
+
+  const node_ptr_t too_deep = nested(1001);
+  out = "kept";
+  EXPECT_EQ(write_node(out, too_deep.get(), true, 0), -1);
+  EXPECT_EQ(out, "kept");
+
+  test_support::scratch_dir dir;
+  const std::string path = dir.path() + "/doc.json";
+  test_support::write_file_bytes(path, "old");
+  EXPECT_FALSE(save_document(too_deep.get(), path.c_str(), true, grenwick::encoding_utf8));
+  EXPECT_EQ(test_support::read_file_bytes(path), "old");
+}
+
+TEST(JsonWriter, SavesBehindTheMarkOrReportsFailure) {
+  test_support::scratch_dir dir;
+  const std::string path = dir.path() + "/doc.json";
+  node_ptr_t root(new node());
+  root->add_integer("a", 1, false);
+  ASSERT_TRUE(save_document(root.get(), path.c_str(), true, grenwick::encoding_utf8));
+  EXPECT_EQ(test_support::read_file_bytes(path), "\xEF\xBB\xBF{\"a\":1}");
+  const node_ptr_t back = load_document(path.c_str());
+  EXPECT_EQ(test_support::exact_tree_text(*back), test_support::exact_tree_text(*root));
+
+  const std::string path16 = dir / "doc16.json";
+  const std::u16string wide(path16.begin(), path16.end());
+  ASSERT_TRUE(save_document(root.get(), wide.c_str(), false, grenwick::encoding_utf16be));
+  EXPECT_EQ(test_support::read_file_bytes(path16).substr(0, 4), std::string("\xFE\xFF\0{", 4));
+  const node_ptr_t back16 = load_document(wide.c_str());
+  EXPECT_EQ(test_support::exact_tree_text(*back16), test_support::exact_tree_text(*root));
+  const std::string missing = dir.path() + "/no/such/folder/doc.json";
+  EXPECT_FALSE(save_document(root.get(), missing.c_str(), true, grenwick::encoding_utf8));
+  EXPECT_FALSE(save_document(nullptr, path.c_str(), true, grenwick::encoding_utf8));
+}
+
+}  // namespace

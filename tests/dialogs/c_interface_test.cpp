@@ -12,7 +12,7 @@
 #include "grenwick/windows/com_class.h"
 #include "platform/text.h"
 #include "support/recording_dialog.h"
-#include "support/scratch_folder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class CInterface : public ::testing::Test {
   }
 
   dialog_test::recorder_installed recorder_;
-  test_support::scratch_folder scratch_;
+  test_support::temp_dir scratch_;
   const std::string folder_ = scratch_.path();
   std::u16string folder16_;
   dlg_params_t open_;

@@ -10,7 +10,7 @@
 #include "grenwick/text_reader.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(TextReader, ReadersTakeTheWholeStreamFromItsStart) {
 }
 
 TEST(TextReader, ReadsWhatPythonWritesInEveryEncoding) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string text = "{\"k\": \"Gr\u00fc\u00dfe \u6f22\u5b57 \U0001F600 a+b\"}\r\n";
   const char* codecs[] = {"'utf-8'", "'utf-8-sig'", "'utf-16'", "'utf-16-le'", "'utf-16-be'", "'utf-7'"};
   // The UTF-7 mark stands apart from the text, as our writer puts it.
@@ -80,7 +80,7 @@ TEST(TextReader, ReadsWhatPythonWritesInEveryEncoding) {
 }
 
 TEST(TextReader, EdgesOfFilesAndNames) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const struct {
     std::string bytes, text;
   } cases[] = {

@@ -14,7 +14,7 @@
 #include "support/child_process.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ std::string entries(const std::string& dir) {
 }
 
 TEST(TextWriter, WritesTheBytesOfEachEncoding) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string path = dir / "out.json";
   const struct {
     encoding_t encoding;
@@ -71,7 +71,7 @@ TEST(TextWriter, WritesTheBytesOfEachEncoding) {
 }
 
 TEST(TextWriter, PythonReadsWhatWeWrite) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string text = "{\"k\": \"Gr\u00fc\u00dfe \u6f22\u5b57 \U0001F600 a+b ~\\\\\"}\r\n";
   const struct {
     encoding_t encoding;
@@ -115,7 +115,7 @@ TEST(TextWriter, WritersPutTheStreamBackAndSkipFailedStreams) {
 }
 
 TEST(TextWriter, RefusedTargetsAndNamesCreateNothing) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   text_file text;
   text.content = "{}";
   EXPECT_EQ(write_text_file(static_cast<const char*>(nullptr), text, encoding_utf8, true), 0);
@@ -132,7 +132,7 @@ TEST(TextWriter, RefusedTargetsAndNamesCreateNothing) {
 }
 
 TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string path = dir / "doc.json";
   const std::string old = "{\"old\": true}";
   write_file_bytes(path, old);
@@ -151,7 +151,7 @@ TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
 }
 
 TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   chmod(dir.path().c_str(), 0777);
   const std::string target = dir / "real.json";
   write_file_bytes(target, "old");
@@ -178,7 +178,7 @@ TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
 
 TEST(TextWriter, WithNoRoomBesideAWritableTargetItWritesInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to act as another user";
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string target = dir / "open.json";
   write_file_bytes(target, "old");
   chmod(target.c_str(), 0666);

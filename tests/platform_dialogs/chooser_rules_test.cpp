@@ -9,7 +9,7 @@
 #include "dialogs/chooser_state.h"
 #include "platform/shell_item.h"
 #include "platform/text.h"
-#include "support/scratch_folder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class ShellItems : public ::testing::Test {
     CoTaskMemFree(name);
     return text;
   }
-  test_support::scratch_folder scratch_;
+  test_support::temp_dir scratch_;
   const std::string dir_ = scratch_.path();
 };
 

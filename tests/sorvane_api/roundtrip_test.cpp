@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ struct save_form {
 const save_form save_forms[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {4, 0}, {4, 1}};
 
 // Saves doc in every form; the paths of the files written.
-std::vector<std::string> save_all(const sorvane_node* doc, const test_support::scratch_dir& dir, const std::string& stem) {
+std::vector<std::string> save_all(const sorvane_node* doc, const test_support::temp_dir& dir, const std::string& stem) {
   std::vector<std::string> saved;
   for (const save_form& form : save_forms) {
     saved.push_back(dir / (stem + "." + std::to_string(form.encoding) + std::to_string(form.compact) + ".json"));
@@ -46,7 +46,7 @@ std::vector<std::string> save_all(const sorvane_node* doc, const test_support::s
 
 // Loads original, saves it in every form and has Python compare; every
 // saved file must also load again.
-void round_trip(const std::string& original, const test_support::scratch_dir& dir, const std::string& stem) {
+void round_trip(const std::string& original, const test_support::temp_dir& dir, const std::string& stem) {
   sorvane_node* doc = sorvane_load_2(original.c_str());
   ASSERT_NE(doc, nullptr) << original << ": " << sorvane_get_last_error_message();
   std::vector<std::string> args = {"same", original};
@@ -61,7 +61,7 @@ void round_trip(const std::string& original, const test_support::scratch_dir& di
 }
 
 TEST(SorvaneRoundTrip, BenchmarkDataFilesKeepTheirDocument) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   for (const char* name : {"canada", "citm_catalog", "twitter"}) {
     std::ifstream in(std::string(JSON_DATA_DIR) + "/" + name + ".json", std::ios::binary);
     ASSERT_TRUE(in) << name;
@@ -75,7 +75,7 @@ TEST(SorvaneRoundTrip, BenchmarkDataFilesKeepTheirDocument) {
 }
 
 TEST(SorvaneRoundTrip, GeneratedDocumentsAndDecimalTextsKeepTheirDocument) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const int count = 24;
   ASSERT_TRUE(judged({"generate", "20261212", std::to_string(count), dir.path()}));
   for (int i = 0; i < count; ++i) round_trip(dir / ("doc" + std::to_string(i) + ".json"), dir, "saved" + std::to_string(i));
@@ -107,7 +107,7 @@ TEST(SorvaneRoundTrip, ValuesSetThroughTheInterfaceLoadBackBitForBit) {
     sorvane_node_add_integer(root, name.c_str(), integers[i], 0);
     expected.push_back(name + "=int:" + std::to_string(integers[i]));
   }
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   for (const std::string& path : save_all(root, dir, "values")) {
     std::vector<std::string> args = {"expect", path};
     args.insert(args.end(), expected.begin(), expected.end());

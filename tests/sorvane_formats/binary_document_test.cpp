@@ -13,7 +13,7 @@
 #include "support/file_bytes.h"
 #include "support/json_reference_grammar.h"
 #include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 #include "support/typed_tree.h"
 
 namespace {
@@ -117,7 +117,7 @@ void expected_lines(const node& n, unsigned depth, std::string& out) {
 }
 
 TEST(BinaryDocument, AnIndependentReaderDecodesOurFiles) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   node_ptr_t root(new node());
   root->add_integer("int", -42, false);
   root->add_integer("hex", -1, true);
@@ -236,7 +236,7 @@ TEST(BinaryDocument, RefusesBrokenFilesAndTrustsNoLength) {
 }
 
 TEST(BinaryDocument, SavesBesideTheTargetAndKeepsTheOldFileOnFailure) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string path = dir / "doc.bin";
   test_support::write_file_bytes(path, "old");
   node_ptr_t too_deep(new node());

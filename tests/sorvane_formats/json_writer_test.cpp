@@ -12,7 +12,7 @@
 #include "sorvane/formats/json_writer.h"
 #include "support/file_bytes.h"
 #include "support/json_reference_grammar.h"
-#include "support/scratch_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
   EXPECT_EQ(write_node(out, too_deep.get(), true, 0), -1);
   EXPECT_EQ(out, "kept");
 
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string path = dir.path() + "/doc.json";
   test_support::write_file_bytes(path, "old");
   EXPECT_FALSE(save_document(too_deep.get(), path.c_str(), true, grenwick::encoding_utf8));
@@ -160,7 +160,7 @@ TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
 }
 
 TEST(JsonWriter, SavesBehindTheMarkOrReportsFailure) {
-  test_support::scratch_dir dir;
+  test_support::temp_dir dir;
   const std::string path = dir.path() + "/doc.json";
   node_ptr_t root(new node());
   root->add_integer("a", 1, false);

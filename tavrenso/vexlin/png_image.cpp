@@ -87,9 +87,6 @@ bool write_png(png_structp sptr, png_infop iptr, FILE* file, const image_t* img,
   png_set_IHDR(sptr, iptr, img->width, img->height, img->bit_depth, img->color_type, interlace_method,
                compression_method, filter_method);
   if (compression_level >= 0) png_set_compression_level(sptr, compression_level);
-  // Stored data gains nothing from a row filter; choosing one costs a pass
-  // over every row.
-  if (compression_level == 0) png_set_filter(sptr, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(sptr, iptr);
   for (std::uint32_t i = 0; i < img->height; ++i)
     png_write_row(sptr, img->pixels + std::ptrdiff_t(i) * img->stride);

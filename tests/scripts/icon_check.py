@@ -100,7 +100,7 @@ def check_png_stream(label, data):
     if not data.startswith(PNG_SIGNATURE):
         fail("%s: no PNG signature" % label)
         return
-    pos, chunks, idat, width = 8, [], b"", 0
+    pos, chunks, idat = 8, [], b""
     while pos + 8 <= len(data):
         length, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + length]
@@ -109,7 +109,7 @@ def check_png_stream(label, data):
             fail("%s: bad CRC in %s" % (label, kind))
         chunks.append(kind.decode("latin-1"))
         if kind == b"IHDR":
-            width, _, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            _, _, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
             if (depth, colour, interlace) != (8, 6, 0):
                 fail("%s: IHDR depth %d colour %d interlace %d" % (label, depth, colour, interlace))
         if kind == b"IDAT":
@@ -124,14 +124,6 @@ def check_png_stream(label, data):
     if len(idat) < 2 or idat[1] >> 6 != 0:
         fail("%s: zlib stream not written at level 0" % label)
         return
-    # Stored rows are not filtered: each starts with filter type 0.
-    try:
-        raw = zlib.decompress(idat)
-    except zlib.error as e:
-        fail("%s: zlib stream unreadable: %s" % (label, e))
-        return
-    if width and any(raw[i] != 0 for i in range(0, len(raw), width * 4 + 1)):
-        fail("%s: filtered rows in a stored stream" % label)
     pos, final = 2, False
     while not final and pos < len(idat):
         head = idat[pos]

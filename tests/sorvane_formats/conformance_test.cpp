@@ -1,7 +1,7 @@
 // Every file of JSONTestSuite and the benchmark documents through the text
 // loader: a document or a parse failure, never anything else, and always the
 // reference grammar's verdict, tree and error text. The dialect differs from
-// JSON on purpose; the test prints where (docs/json-conformance.md).
+// JSON on purpose; the test prints where (README, "JSON conformance").
 #include <gtest/gtest.h>
 
 #include <algorithm>

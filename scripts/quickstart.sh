@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and shows tavrenso at work: its help, then
-# icons built from the images in samples/ and split again into out/split/.
+# Installs what is missing, builds, and shows the software at work: tavrenso's
+# help, then icons built from the images in samples/ and split again into
+# out/split/; then samples/settings.c keeping a JSON document through sorvane.
+# (dialogs needs a display: its tests show it at work under Xvfb.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
-# Only the program: the tests and benchmarks are built by scripts/test.sh.
-BUILD_DIR="$build" BUILD_TARGETS=tavrenso bash "$root/scripts/build.sh"
+# Only the program and the JSON library: the tests and benchmarks are built by scripts/test.sh.
+BUILD_DIR="$build" BUILD_TARGETS="tavrenso sorvane" bash "$root/scripts/build.sh"
 
 tavrenso="$build/tavrenso/tavrenso"
 "$tavrenso" /help
@@ -25,3 +27,14 @@ mkdir -p "$root/out/split"
 "$tavrenso" "/i:$root/out/photo.ico" "/s:$root/out/split"
 echo "built out/logo.ico and out/photo.ico; their images are in out/split/:"
 ls "$root/out/split"
+
+# The JSON library: samples/settings.c run twice in out/json/, first starting
+# a new document, then loading and changing what the first run saved.
+mkdir -p "$root/out/json"
+rm -f "$root/out/json/settings.json"
+cc -std=c11 -Wall -Wextra -I"$root/sorvane/api" "$samples/settings.c" -L"$build/sorvane/api" -lsorvane \
+  -Wl,-rpath,"$build/sorvane/api" -o "$root/out/json/settings"
+(cd "$root/out/json" && ./settings && ./settings)
+echo "out/json/settings.json:"
+tail -c +4 "$root/out/json/settings.json"  # past the byte-order mark
+echo

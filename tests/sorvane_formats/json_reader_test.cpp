@@ -101,6 +101,14 @@ const parse_case parse_cases[] = {
     {"{\"a\" 1}", failed + "\"a\" 1}"},
     {" {  \"a\"  :  [ 1 ,  2 ]  }", "{a=[i:1,i:2]}"},
     {"{\"a\":1\n\n,\n\"b\":}", failed + ",\n\"b\":}"},
+    // Runs of blanks are skipped eight at a time: runs longer than that,
+    // mixed with other white space, up to the end of the text.
+    {"{" + std::string(9, ' ') + "\"a\"" + std::string(17, ' ') + ":\n" + std::string(8, ' ') + "1\t" +
+         std::string(15, ' ') + "\r\n" + std::string(7, ' ') + "}",
+     "{a=i:1}"},
+    {"{\"a\":1," + std::string(12, ' ') + "x}", failed + ", x}"},
+    {"{}" + std::string(9, ' '), failed},
+    {"{\"a\":[" + std::string(16, ' ') + "]}", "{a=[]}"},
 };
 
 TEST(JsonReader, AcceptsTheDialectAndReportsWhereItStopped) {

@@ -17,10 +17,6 @@ namespace sorvane {
 namespace _sorvane_intern {
 namespace {
 
-void write_indent(std::string& out, std::string_view unit, unsigned count) {
-  for (unsigned i = 0; i < count; ++i) out.append(unit.data(), unit.size());
-}
-
 bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has_flag(flag_array); }
 
 // Stored text as written: a quote behind an even run of backslashes gets one
@@ -77,18 +73,27 @@ class writer {
   // Writes n's name part (when named) and value; an object or array with
   // children is opened and pushed. False when that would nest too deep.
   bool write(const node* n, unsigned level, bool named);
+  // level indentation steps, appended in one piece.
+  void indent(unsigned level);
 
   std::string& out_;
   const bool compact_;
   // The literals written most, measured once instead of at every member.
   const std::string_view indent_, separator_, line_end_;
+  std::string indents_;  // the indentation of the deepest level so far
   std::vector<frame> stack_;
 };
+
+void writer::indent(unsigned level) {
+  const std::size_t length = std::size_t{level} * indent_.size();
+  while (indents_.size() < length) indents_.append(indent_.data(), indent_.size());
+  out_.append(indents_.data(), length);
+}
 
 bool writer::write(const node* n, unsigned level, bool named) {
   const char* const* l = json_literals;
   if (named && !n->has_flag(flag_root)) {
-    if (!compact_) write_indent(out_, indent_, level);
+    if (!compact_) indent(level);
     write_quoted(out_, n->name());
     if (compact_) out_ += l[literal_separator][0];
     else out_ += separator_;
@@ -142,7 +147,7 @@ int writer::run(const node* top, unsigned level) {
       continue;
     }
     // The closing bracket stands at the level of the line that opened it.
-    if (!compact_ && !f.array) write_indent(out_, indent_, f.level - 1);
+    if (!compact_ && !f.array) indent(f.level - 1);
     out_ += l[f.array ? literal_array : literal_object][1];
     stack_.pop_back();
   }

@@ -133,6 +133,26 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
   return true;
 }
 
+// Most numbers are short plain integers: up to 18 digits, with neither a point
+// nor an exponent behind them, nothing else in the grammar's order can match
+// them and they cannot overflow. Taken in one pass; anything else is left to
+// the grammar's order.
+bool scan_short_integer(const char* p, const char* end, number_match& m) noexcept {
+  constexpr std::ptrdiff_t most_digits = 18;
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* digits = p;
+  std::uint64_t magnitude = 0;
+  for (; p != end && is_digit(*p) && p - digits <= most_digits; ++p)
+    magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+  if (p == digits || p - digits > most_digits) return false;
+  if (p != end && (*p == '.' || *p == 'e' || *p == 'E')) return false;
+  m.integer = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  m.kind = number_kind::integer;
+  m.end = p;
+  return true;
+}
+
 bool scan_special(const char* p, const char* end, number_match& m) noexcept {
   for (int nan = 0; nan < 2; ++nan) {
     for (int negative = 0; negative < 2; ++negative) {
@@ -188,7 +208,9 @@ double out_of_range_real(const char* first, const char* last) noexcept {
 
 number_match scan_number(const char* p, const char* end) noexcept {
   number_match m;
-  if (scan_hex(p, end, m) || scan_real(p, end, m) || scan_integer(p, end, m) || scan_special(p, end, m)) return m;
+  if (scan_short_integer(p, end, m) || scan_hex(p, end, m) || scan_real(p, end, m) || scan_integer(p, end, m) ||
+      scan_special(p, end, m))
+    return m;
   return number_match{};
 }
 

@@ -61,7 +61,21 @@ class parser {
   };
 
   const char* skip(const char* p) const noexcept {
-    while (p != end_ && is_space(*p)) ++p;
+    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    while (p != end_ && is_space(*p)) {
+      ++p;
+      // Indentation comes in long runs of blanks: those eight at a time.
+      while (end_ - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t other = word ^ blanks;
+        if (other != 0) {
+          p += __builtin_ctzll(other) >> 3;
+          break;
+        }
+        p += 8;
+      }
+    }
     return p;
   }
   bool at(const char* p, char c) const noexcept { return p != end_ && *p == c; }

@@ -3,7 +3,7 @@
 // than the text itself.
 #include "sorvane/formats/json_writer.h"
 
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "grenwick/text.h"
@@ -16,11 +16,6 @@
 namespace sorvane {
 namespace _sorvane_intern {
 namespace {
-
-void write_indent(std::string& out, const char* unit, unsigned count) {
-  const std::size_t length = std::strlen(unit);
-  for (unsigned i = 0; i < count; ++i) out.append(unit, length);
-}
 
 bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has_flag(flag_array); }
 
@@ -59,7 +54,12 @@ void write_quoted(std::string& out, const std::string& text) {
 
 class writer {
  public:
-  writer(std::string& out, bool compact) : out_(out), compact_(compact) {}
+  writer(std::string& out, bool compact)
+      : out_(out),
+        compact_(compact),
+        indent_(json_literals[literal_indent]),
+        separator_(json_literals[literal_separator]),
+        line_end_(json_literals[literal_line_end]) {}
   int run(const node* top, unsigned level);
 
  private:
@@ -73,19 +73,30 @@ class writer {
   // Writes n's name part (when named) and value; an object or array with
   // children is opened and pushed. False when that would nest too deep.
   bool write(const node* n, unsigned level, bool named);
+  // level indentation steps, appended in one piece.
+  void indent(unsigned level);
 
   std::string& out_;
   const bool compact_;
+  // The literals written most, measured once instead of at every member.
+  const std::string_view indent_, separator_, line_end_;
+  std::string indents_;  // the indentation of the deepest level so far
   std::vector<frame> stack_;
 };
+
+void writer::indent(unsigned level) {
+  const std::size_t length = std::size_t{level} * indent_.size();
+  while (indents_.size() < length) indents_.append(indent_.data(), indent_.size());
+  out_.append(indents_.data(), length);
+}
 
 bool writer::write(const node* n, unsigned level, bool named) {
   const char* const* l = json_literals;
   if (named && !n->has_flag(flag_root)) {
-    if (!compact_) write_indent(out_, l[literal_indent], level);
+    if (!compact_) indent(level);
     write_quoted(out_, n->name());
     if (compact_) out_ += l[literal_separator][0];
-    else out_ += l[literal_separator];
+    else out_ += separator_;
   }
   switch (n->type()) {
     case type_nodes: {
@@ -97,7 +108,7 @@ bool writer::write(const node* n, unsigned level, bool named) {
       if (size == 0) {
         out_ += brackets[1];
       } else {
-        if (!compact_ && !array) out_ += l[literal_line_end];
+        if (!compact_ && !array) out_ += line_end_;
         stack_.push_back(frame{n, 0, size, array ? level : level + 1, array});
       }
       break;
@@ -136,7 +147,7 @@ int writer::run(const node* top, unsigned level) {
       continue;
     }
     // The closing bracket stands at the level of the line that opened it.
-    if (!compact_ && !f.array) write_indent(out_, l[literal_indent], f.level - 1);
+    if (!compact_ && !f.array) indent(f.level - 1);
     out_ += l[f.array ? literal_array : literal_object][1];
     stack_.pop_back();
   }

@@ -73,6 +73,11 @@ const parse_case parse_cases[] = {
     {"{\"a\":1.5e}", failed + ".5e}"},
     {"{\"a\":1.5,\"b\":2x}", failed + "x}"},
     {"{\"a\":- 1}", failed + "\"a\":- 1}"},
+    // Short plain integers take a quicker path: its edges.
+    {"{\"a\":999999999999999999,\"b\":-123456789012345678,\"c\":1000000000000000000}",
+     "{a=i:999999999999999999,b=i:-123456789012345678,c=i:1000000000000000000}"},
+    {"{\"a\":123456789012345678.5,\"b\":12E1,\"c\":+0}", "{a=r:123456789012345680,b=r:120,c=i:0}"},
+    {"{\"a\":12e}", failed + "e}"},
     // Digit runs the grammar sums in a double: hundreds of digits overflow it.
     {"{\"a\":" + std::string(400, '0') + "1.5}", "{a=r:1.5}"},
     {"{\"a\":1" + std::string(309, '0') + ".0}", failed + "\"a\":1" + std::string(309, '0') + ".0}"},
@@ -101,6 +106,14 @@ const parse_case parse_cases[] = {
     {"{\"a\" 1}", failed + "\"a\" 1}"},
     {" {  \"a\"  :  [ 1 ,  2 ]  }", "{a=[i:1,i:2]}"},
     {"{\"a\":1\n\n,\n\"b\":}", failed + ",\n\"b\":}"},
+    // Runs of blanks are skipped eight at a time: runs longer than that,
+    // mixed with other white space, up to the end of the text.
+    {"{" + std::string(9, ' ') + "\"a\"" + std::string(17, ' ') + ":\n" + std::string(8, ' ') + "1\t" +
+         std::string(15, ' ') + "\r\n" + std::string(7, ' ') + "}",
+     "{a=i:1}"},
+    {"{\"a\":1," + std::string(12, ' ') + "x}", failed + ", x}"},
+    {"{}" + std::string(9, ' '), failed},
+    {"{\"a\":[" + std::string(16, ' ') + "]}", "{a=[]}"},
 };
 
 TEST(JsonReader, AcceptsTheDialectAndReportsWhereItStopped) {

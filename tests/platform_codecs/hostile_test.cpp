@@ -263,18 +263,24 @@ byte_vector rle_bmp(std::uint32_t compression, std::uint32_t w, std::uint32_t h,
   return b;
 }
 
-// Runs in a child with the address space capped far below the frame the file
-// claims: an early allocation of that frame shows as E_OUTOFMEMORY.
-void decode_capped(const byte_vector& file, HRESULT expected) {
+// Runs `check` in a child with the address space capped far below what the
+// file claims, exiting 0 when it holds: an early allocation of the claim
+// shows as E_OUTOFMEMORY.
+void run_capped(const std::function<bool()>& check) {
 #if !TEST_SHADOW_SANITIZER
   rlimit limit{192ull << 20, 192ull << 20};
   ::setrlimit(RLIMIT_AS, &limit);
 #endif
-  std::unique_ptr<image_decoder> dec;
-  pixel_buffer f;
-  const bool ok = bmp_decoder.open(std::make_shared<const byte_vector>(file), dec) == S_OK &&
-                  dec->decode_frame(0, f) == expected && f.pixels.empty();
-  ::_exit(ok ? 0 : 1);
+  ::_exit(check() ? 0 : 1);
+}
+
+void decode_capped(const byte_vector& file, HRESULT expected) {
+  run_capped([&] {
+    std::unique_ptr<image_decoder> dec;
+    pixel_buffer f;
+    return bmp_decoder.open(std::make_shared<const byte_vector>(file), dec) == S_OK &&
+           dec->decode_frame(0, f) == expected && f.pixels.empty();
+  });
 }
 
 // A short RLE stream claiming a huge image fails before the frame is allocated.
@@ -305,6 +311,23 @@ TEST(HostileFile, CutRleStreamFailsBeforeAllocatingTheClaimedFrame) {
   EXPECT_EXIT(decode_capped(rle_bmp(rle8, w, h, {0x10, 0x01, 0x00, 0x01}), E_OUTOFMEMORY),
               ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// A chunk before the image data claiming 2 GiB that the file does not hold
+// fails as a bad header without its claimed length being allocated.
+TEST(HostileFile, PngChunkLongerThanTheFileFailsBeforeAllocatingIt) {
+  for (const char* type : {"sPLT", "tEXt", "zTXt"}) {
+    SCOPED_TRACE(type);
+    byte_vector b = cut(png_base(), png_chunk(png_base(), "IHDR") + 25);
+    b.resize(b.size() + 8 + 16);
+    put32be(b, b.size() - 24, 0x7FFFFFFF);
+    std::copy(type, type + 4, b.end() - 20);
+    EXPECT_EXIT(run_capped([&] {
+                  std::unique_ptr<image_decoder> dec;
+                  return png_decoder.open(std::make_shared<const byte_vector>(b), dec) == WINCODEC_ERR_BADHEADER;
+                }),
+                ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

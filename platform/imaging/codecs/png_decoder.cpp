@@ -123,19 +123,44 @@ bool read_rows(png_structp png, png_bytepp rows) {
   return true;
 }
 
-// Bytes of compressed image data in the stream (IDAT chunk lengths, cut to
-// what the stream holds).
-std::uint64_t idat_bytes(const std::uint8_t* data, std::size_t size) {
-  std::uint64_t total = 0;
+// Calls `each(type, declared length, bytes after the chunk's header)` for the
+// chunks after the signature, while it returns true and the stream holds them.
+template <class Each>
+void walk_chunks(const std::uint8_t* data, std::size_t size, Each each) {
   std::size_t at = 8;
   while (size - at >= 8) {
     const std::uint64_t len = png_get_uint_32(data + at);
     const std::uint64_t avail = size - at - 8;
-    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) total += std::min(len, avail);
-    if (len + 4 >= avail) break;
+    if (!each(data + at + 4, len, avail) || len + 4 >= avail) return;
     at += static_cast<std::size_t>(12 + len);
   }
+}
+
+bool is_idat(const std::uint8_t* type) { return std::memcmp(type, "IDAT", 4) == 0; }
+
+// Bytes of compressed image data in the stream (IDAT chunk lengths, cut to
+// what the stream holds).
+std::uint64_t idat_bytes(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t total = 0;
+  walk_chunks(data, size, [&](const std::uint8_t* type, std::uint64_t len, std::uint64_t avail) {
+    if (is_idat(type)) total += std::min(len, avail);
+    return true;
+  });
   return total;
+}
+
+// Whether each chunk libpng reads with the header (those before the first
+// IDAT) has its data in the stream. libpng allocates a chunk's declared
+// length before reading it, so a few bytes could cost up to 2 GiB only to
+// fail as cut short; such a stream fails the header read all the same.
+bool header_chunks_fit(const std::uint8_t* data, std::size_t size) {
+  bool fit = true;
+  walk_chunks(data, size, [&](const std::uint8_t* type, std::uint64_t len, std::uint64_t avail) {
+    if (is_idat(type)) return false;
+    fit = len <= avail;
+    return fit;
+  });
+  return fit;
 }
 
 // Deflate expands at most 1032 to 1, so an image needing more raw bytes than
@@ -210,7 +235,7 @@ GUID native_format(const header& h) {
 
 HRESULT decode(const std::uint8_t* data, std::size_t size, png_target target, pixel_buffer& out,
                png_route route) {
-  if (!is_png_signature(data, size)) return WINCODEC_ERR_BADHEADER;
+  if (!is_png_signature(data, size) || !header_chunks_fit(data, size)) return WINCODEC_ERR_BADHEADER;
   source src{data, size, 0};
   error_state errors;
   read_state st;

@@ -395,6 +395,11 @@ def make_regress():
              b"\x02\x02\x44\x01\x00")
     gif = b"GIF89a" + struct.pack("<HH", 1, 1) + b"\x80\x00\x00" + b"\x00\x00\x00\xFF\xFF\xFF"
     out(os.path.join("regress", "gif_4000_frames.gif"), gif + frame * 4000 + b"\x3B")
+    # A 50-byte file whose second chunk claims 1.3 GB: libpng allocated the
+    # claim before finding the file cut short. Now refused before libpng reads it.
+    ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", 9, 5, 4, 3, 0, 0, 0))
+    out(os.path.join("regress", "png_chunk_longer_than_the_file.png"),
+        b"\x89PNG\r\n\x1a\n" + ihdr + struct.pack(">I", 0x504C5430) + b"sPLT" + b"E\x0b\x2d\xc4\x82")
 
 
 if __name__ == "__main__":

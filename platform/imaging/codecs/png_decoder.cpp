@@ -193,7 +193,10 @@ png_fast_image fast_image_of(const std::uint8_t* data, std::size_t size, std::si
   if (h.color_type == PNG_COLOR_TYPE_PALETTE) {
     im.palette_alpha = h.trans_alpha;
     im.alpha_count = h.trans_alpha ? h.trans_count : 0;
-  } else if (h.trns && (h.color_type == PNG_COLOR_TYPE_GRAY || h.color_type == PNG_COLOR_TYPE_RGB)) {
+  } else if (h.trns && h.trans_count > 0 &&
+             (h.color_type == PNG_COLOR_TYPE_GRAY || h.color_type == PNG_COLOR_TYPE_RGB)) {
+    // libpng keeps the tRNS flag but drops the key when a PLTE chunk follows
+    // the tRNS chunk (count 0), and then makes every pixel opaque.
     im.keyed = true;
     im.key_gray = h.trans_color.gray;
     im.key_red = h.trans_color.red;

@@ -400,6 +400,14 @@ def make_regress():
     ihdr = chunk(b"IHDR", struct.pack(">IIBBBBB", 9, 5, 4, 3, 0, 0, 0))
     out(os.path.join("regress", "png_chunk_longer_than_the_file.png"),
         b"\x89PNG\r\n\x1a\n" + ihdr + struct.pack(">I", 0x504C5430) + b"sPLT" + b"E\x0b\x2d\xc4\x82")
+    # An RGB image whose tRNS chunk comes before a PLTE chunk: libpng drops the
+    # colour key, the fast path kept it (found by fuzz_png_differential).
+    key = struct.pack(">HHH", 0, 0x30, 0x60)
+    rows = b"".join(b"\x00" + bytes([0, 0x30, 0x60]) * 7 for _ in range(5))
+    out(os.path.join("regress", "png_trns_before_plte.png"),
+        b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 7, 5, 8, 2, 0, 0, 0)) +
+        chunk(b"tRNS", key) + chunk(b"PLTE", bytes(9)) + chunk(b"IDAT", zlib.compress(rows)) +
+        chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":

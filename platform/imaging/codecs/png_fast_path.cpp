@@ -14,8 +14,11 @@
 namespace platform::imaging::codec_detail {
 namespace {
 
-// Filtered image data of this size or more is undone on every core.
-constexpr std::uint64_t k_threaded_bytes = std::uint64_t{4} << 20;
+// Filtered image data of this size or more is undone on every core; below
+// it (a 2048 x 2048 RGBA image) threads gained nothing measurable.
+constexpr std::uint64_t k_threaded_bytes = std::uint64_t{32} << 20;
+// More threads than this only spin behind each other on a busy machine.
+constexpr std::uint32_t k_most_threads = 4;
 
 // Colour types of the header.
 constexpr int k_gray = 0, k_rgb = 2, k_palette = 3, k_gray_alpha = 4, k_rgba = 6;
@@ -233,7 +236,7 @@ bool decode(const png_fast_image& im, std::uint8_t* pixels, std::size_t room, st
   if (how == conversion::palette_to_bgra) palette_table(im, table);
   // Each frame row ends before the next filtered row starts, so a row may
   // be written once the rows up to it have been read.
-  const std::uint32_t threads = raw >= k_threaded_bytes ? detail::usable_cores() : 1;
+  const std::uint32_t threads = raw >= k_threaded_bytes ? std::min(detail::usable_cores(), k_most_threads) : 1;
   return unfilter_rows(filtered, row_bytes, bpp, im.height, threads,
                        [&](std::uint32_t y, const std::uint8_t* row) {
                          convert_row(how, im, table, row, row_bytes, pixels + std::size_t(y) * stride);

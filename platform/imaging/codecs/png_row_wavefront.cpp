@@ -41,21 +41,35 @@ bool one_thread(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t
 }
 
 #if defined(__linux__)
+// A waiting thread's spin budget: at most about a millisecond per wait.
+constexpr int k_most_spins = 32768, k_fewest_spins = 256;
+
 // A row's progress: pieces undone, then one more once emitted. The top bit
 // says a thread sleeps on the word; whoever moves it on wakes the sleepers.
 class progress {
  public:
   static constexpr std::uint32_t k_sleeper = 1u << 31;
 
-  void wait_for(std::uint32_t at_least) {
+  // `spins` is the waiting thread's own spin budget, kept across waits.
+  void wait_for(std::uint32_t at_least, int& spins) {
+    bool slept = false;
     for (int tries = 0;; ++tries) {
       std::uint32_t now = value_.load(std::memory_order_acquire);
-      if ((now & ~k_sleeper) >= at_least) return;
-      // A short spin first: the row above is usually a few pieces ahead.
-      if (tries < k_spins) {
+      if ((now & ~k_sleeper) >= at_least) {
+        if (tries > 0 && !slept) spins = std::min(k_most_spins, spins * 2);
+        return;
+      }
+      // Spin first: the row above is usually a piece or two away, while a
+      // wake-up through the kernel costs tens of microseconds on virtual
+      // machines (about one per row when measured with a short spin). On a
+      // busy machine the row above is often off its core: spinning then
+      // only burns time, so each sleep cuts the budget.
+      if (tries < spins) {
         pause();
         continue;
       }
+      if (!slept) spins = std::max(k_fewest_spins, spins / 2);
+      slept = true;
       if (!(now & k_sleeper)) {
         if (!value_.compare_exchange_weak(now, now | k_sleeper, std::memory_order_acquire)) continue;
         now |= k_sleeper;
@@ -71,7 +85,6 @@ class progress {
   }
 
  private:
-  static constexpr int k_spins = 256;
   static void pause() {
 #if defined(__SSE2__)
     _mm_pause();
@@ -100,6 +113,7 @@ bool wavefront(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t 
   std::atomic<bool> failed{false};
 
   const std::function<void()> work = [&] {
+    int spins = k_most_spins;
     for (;;) {
       if (failed.load(std::memory_order_relaxed)) return;
       // Rows are taken in order and every row waits only on rows above it,
@@ -107,8 +121,8 @@ bool wavefront(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t 
       const std::uint32_t y = next.fetch_add(1, std::memory_order_relaxed);
       if (y >= height) return;
       if (y >= slots) {
-        done[y - slots].wait_for(emitted);
-        done[y - slots + 1].wait_for(pieces);
+        done[y - slots].wait_for(emitted, spins);
+        done[y - slots + 1].wait_for(pieces, spins);
       }
       std::uint8_t* row = ring.data() + std::size_t(y % slots) * row_bytes;
       const std::uint8_t* prev = y == 0 ? zeros.data() : ring.data() + std::size_t((y - 1) % slots) * row_bytes;
@@ -118,12 +132,12 @@ bool wavefront(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t 
       const bool reads_above = filter >= 2;  // Up, Average, Paeth
       // A row moves on only once the row above has been read in, so every
       // row up to one that has moved on has been read from `filtered`.
-      if (y > 0) done[y - 1].wait_for(1);
+      if (y > 0) done[y - 1].wait_for(1, spins);
       bool ok = true;
       for (std::uint32_t p = 0; p < pieces && ok; ++p) {
         const std::size_t begin = p * piece, end = std::min(row_bytes, begin + piece);
         // Paeth and Average read the byte above and the one before it.
-        if (reads_above && y > 0 && p > 0) done[y - 1].wait_for(p + 1);
+        if (reads_above && y > 0 && p > 0) done[y - 1].wait_for(p + 1, spins);
         ok = unfilter_span(filter, row, prev, begin, end, bpp);
         done[y].publish(p + 1);
       }

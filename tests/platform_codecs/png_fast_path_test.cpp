@@ -252,5 +252,24 @@ TEST(PngFastPath, DamagedOrUnusualDataGetsLibpngsVerdict) {
   }
 }
 
+// Images of 32 MiB of rows or more are undone on every core, each row a
+// little behind the row above: rows of every filter type in turn, and an
+// unknown type far down, which leaves the file to libpng.
+TEST(PngFastPath, BigImagesOnEveryCoreAsLibpng) {
+  constexpr std::uint32_t w = 2900, h = 2900;
+  const std::size_t line = std::size_t(w) * 4 + 1;
+  byte_vector raw = rows_of(w, h, 0);
+  for (std::uint32_t y = 0; y < h; ++y) raw[y * line] = std::uint8_t(y % 5);
+  ASSERT_GE(raw.size(), std::size_t{32} << 20);
+  const byte_vector png = make_png(w, h, deflated(raw), 1 << 16);
+  expect_routes_agree(png, "every filter in turn");
+  EXPECT_EQ(fast_only(png, png_target::native), S_OK);
+
+  raw[2000 * line] = 5;
+  const byte_vector bad = make_png(w, h, deflated(raw), 1 << 16);
+  expect_routes_agree(bad, "unknown filter type in row 2000");
+  EXPECT_EQ(fast_only(bad, png_target::native), S_FALSE);
+}
+
 }  // namespace
 }  // namespace codec_test

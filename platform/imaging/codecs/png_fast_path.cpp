@@ -8,10 +8,17 @@
 #include <new>
 #include <vector>
 
-#include "imaging/codecs/png_filters.h"
+#include "imaging/codecs/png_row_wavefront.h"
+#include "imaging/pixels/worker_pool.h"
 
 namespace platform::imaging::codec_detail {
 namespace {
+
+// Filtered image data of this size or more is undone on every core; below
+// it (a 2048 x 2048 RGBA image) threads gained nothing measurable.
+constexpr std::uint64_t k_threaded_bytes = std::uint64_t{32} << 20;
+// More threads than this only spin behind each other on a busy machine.
+constexpr std::uint32_t k_most_threads = 4;
 
 // Colour types of the header.
 constexpr int k_gray = 0, k_rgb = 2, k_palette = 3, k_gray_alpha = 4, k_rgba = 6;
@@ -227,17 +234,13 @@ bool decode(const png_fast_image& im, std::uint8_t* pixels, std::size_t room, st
 
   std::uint32_t table[256];
   if (how == conversion::palette_to_bgra) palette_table(im, table);
-  std::vector<std::uint8_t> rows(2 * row_bytes, 0);  // the previous row starts as zeros
-  std::uint8_t* prev = rows.data();
-  std::uint8_t* cur = rows.data() + row_bytes;
-  for (std::uint32_t y = 0; y < im.height; ++y) {
-    const std::uint8_t* line = filtered + std::size_t(y) * (row_bytes + 1);
-    std::memcpy(cur, line + 1, row_bytes);
-    if (!unfilter_row(line[0], cur, prev, row_bytes, bpp)) return false;
-    convert_row(how, im, table, cur, row_bytes, pixels + std::size_t(y) * stride);
-    std::swap(prev, cur);
-  }
-  return true;
+  // Each frame row ends before the next filtered row starts, so a row may
+  // be written once the rows up to it have been read.
+  const std::uint32_t threads = raw >= k_threaded_bytes ? std::min(detail::usable_cores(), k_most_threads) : 1;
+  return unfilter_rows(filtered, row_bytes, bpp, im.height, threads,
+                       [&](std::uint32_t y, const std::uint8_t* row) {
+                         convert_row(how, im, table, row, row_bytes, pixels + std::size_t(y) * stride);
+                       });
 }
 
 }  // namespace

@@ -11,18 +11,21 @@
 namespace platform::imaging::codec_detail {
 namespace {
 
-void unfilter_sub(std::uint8_t* row, std::size_t count, std::size_t bpp) {
-  for (std::size_t i = bpp; i < count; ++i) row[i] = std::uint8_t(row[i] + row[i - bpp]);
+// Each undoes bytes [begin, end) of a row whose bytes before `begin` are
+// already undone.
+void unfilter_sub(std::uint8_t* row, std::size_t begin, std::size_t end, std::size_t bpp) {
+  for (std::size_t i = std::max(begin, bpp); i < end; ++i) row[i] = std::uint8_t(row[i] + row[i - bpp]);
 }
 
-void unfilter_up(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) row[i] = std::uint8_t(row[i] + prev[i]);
+void unfilter_up(std::uint8_t* row, const std::uint8_t* prev, std::size_t begin, std::size_t end) {
+  for (std::size_t i = begin; i < end; ++i) row[i] = std::uint8_t(row[i] + prev[i]);
 }
 
-void unfilter_avg(std::uint8_t* row, const std::uint8_t* prev, std::size_t count, std::size_t bpp) {
-  std::size_t i = 0;
-  for (; i < bpp && i < count; ++i) row[i] = std::uint8_t(row[i] + (prev[i] >> 1));
-  for (; i < count; ++i) row[i] = std::uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+void unfilter_avg(std::uint8_t* row, const std::uint8_t* prev, std::size_t begin, std::size_t end,
+                  std::size_t bpp) {
+  std::size_t i = begin;
+  for (; i < bpp && i < end; ++i) row[i] = std::uint8_t(row[i] + (prev[i] >> 1));
+  for (; i < end; ++i) row[i] = std::uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
 }
 
 inline std::uint8_t paeth(int a, int b, int c) {
@@ -31,10 +34,11 @@ inline std::uint8_t paeth(int a, int b, int c) {
   return std::uint8_t(pb <= pc ? b : c);
 }
 
-void unfilter_paeth(std::uint8_t* row, const std::uint8_t* prev, std::size_t count, std::size_t bpp) {
-  std::size_t i = 0;
-  for (; i < bpp && i < count; ++i) row[i] = std::uint8_t(row[i] + prev[i]);
-  for (; i < count; ++i) row[i] = std::uint8_t(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
+void unfilter_paeth(std::uint8_t* row, const std::uint8_t* prev, std::size_t begin, std::size_t end,
+                    std::size_t bpp) {
+  std::size_t i = begin;
+  for (; i < bpp && i < end; ++i) row[i] = std::uint8_t(row[i] + prev[i]);
+  for (; i < end; ++i) row[i] = std::uint8_t(row[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
 }
 
 #if defined(__SSE2__)
@@ -53,20 +57,26 @@ void store_pixel(std::uint8_t* p, __m128i v) {
   std::memcpy(p, &bits, Bpp);
 }
 
+// The pixel left of `begin` (zeros at the row's start).
 template <std::size_t Bpp>
-void sub_sse2(std::uint8_t* row, std::size_t count) {
-  __m128i a = _mm_setzero_si128();
-  for (std::size_t i = 0; i < count; i += Bpp) {
+__m128i left_of(const std::uint8_t* p, std::size_t begin) {
+  return begin == 0 ? _mm_setzero_si128() : load_pixel<Bpp>(p + begin - Bpp);
+}
+
+template <std::size_t Bpp>
+void sub_sse2(std::uint8_t* row, std::size_t begin, std::size_t end) {
+  __m128i a = left_of<Bpp>(row, begin);
+  for (std::size_t i = begin; i < end; i += Bpp) {
     a = _mm_add_epi8(a, load_pixel<Bpp>(row + i));
     store_pixel<Bpp>(row + i, a);
   }
 }
 
 template <std::size_t Bpp>
-void avg_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) {
+void avg_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t begin, std::size_t end) {
   const __m128i ones = _mm_set1_epi8(1);
-  __m128i a = _mm_setzero_si128();
-  for (std::size_t i = 0; i < count; i += Bpp) {
+  __m128i a = left_of<Bpp>(row, begin);
+  for (std::size_t i = begin; i < end; i += Bpp) {
     const __m128i b = load_pixel<Bpp>(prev + i);
     // The rounded-up average less the dropped half: (a + b) >> 1.
     __m128i avg = _mm_avg_epu8(a, b);
@@ -83,10 +93,12 @@ inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
 }
 
 template <std::size_t Bpp>
-void paeth_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) {
+void paeth_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t begin, std::size_t end) {
   const __m128i zero = _mm_setzero_si128();
-  __m128i a = zero, c = zero;  // left and upper left, one sample per 16-bit lane
-  for (std::size_t i = 0; i < count; i += Bpp) {
+  // Left and upper left, one sample per 16-bit lane.
+  __m128i a = _mm_unpacklo_epi8(left_of<Bpp>(row, begin), zero);
+  __m128i c = _mm_unpacklo_epi8(left_of<Bpp>(prev, begin), zero);
+  for (std::size_t i = begin; i < end; i += Bpp) {
     const __m128i b = _mm_unpacklo_epi8(load_pixel<Bpp>(prev + i), zero);
     __m128i d = _mm_unpacklo_epi8(load_pixel<Bpp>(row + i), zero);
     const __m128i pa0 = _mm_sub_epi16(b, c), pb0 = _mm_sub_epi16(a, c);
@@ -106,30 +118,35 @@ void paeth_sse2(std::uint8_t* row, const std::uint8_t* prev, std::size_t count) 
 
 bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t count,
                   std::size_t bpp) {
+  return unfilter_span(filter, row, prev, 0, count, bpp);
+}
+
+bool unfilter_span(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t begin,
+                   std::size_t end, std::size_t bpp) {
   if (filter > 4) return false;
 #if defined(__SSE2__)
-  // Rows of whole 3- and 4-byte pixels; Up needs no help.
-  using vector_fn = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t);
+  // Spans of whole 3- and 4-byte pixels; Up needs no help.
+  using vector_fn = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t);
   static constexpr vector_fn vectors[5][2] = {
       {nullptr, nullptr},
-      {[](std::uint8_t* r, const std::uint8_t*, std::size_t n) { sub_sse2<3>(r, n); },
-       [](std::uint8_t* r, const std::uint8_t*, std::size_t n) { sub_sse2<4>(r, n); }},
+      {[](std::uint8_t* r, const std::uint8_t*, std::size_t b, std::size_t e) { sub_sse2<3>(r, b, e); },
+       [](std::uint8_t* r, const std::uint8_t*, std::size_t b, std::size_t e) { sub_sse2<4>(r, b, e); }},
       {nullptr, nullptr},
       {avg_sse2<3>, avg_sse2<4>},
       {paeth_sse2<3>, paeth_sse2<4>},
   };
-  if ((bpp == 3 || bpp == 4) && count % bpp == 0) {
+  if ((bpp == 3 || bpp == 4) && begin % bpp == 0 && end % bpp == 0) {
     if (const vector_fn f = vectors[filter][bpp == 4 ? 1 : 0]) {
-      f(row, prev, count);
+      f(row, prev, begin, end);
       return true;
     }
   }
 #endif
   switch (filter) {
-    case 1: unfilter_sub(row, count, bpp); break;
-    case 2: unfilter_up(row, prev, count); break;
-    case 3: unfilter_avg(row, prev, count, bpp); break;
-    case 4: unfilter_paeth(row, prev, count, bpp); break;
+    case 1: unfilter_sub(row, begin, end, bpp); break;
+    case 2: unfilter_up(row, prev, begin, end); break;
+    case 3: unfilter_avg(row, prev, begin, end, bpp); break;
+    case 4: unfilter_paeth(row, prev, begin, end, bpp); break;
     default: break;  // None
   }
   return true;

@@ -13,6 +13,11 @@ namespace platform::imaging::codec_detail {
 bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t count,
                   std::size_t bpp);
 
+// The same for bytes [begin, end) of the row, the bytes before `begin`
+// already undone: a row can be undone piece by piece as the row above is.
+bool unfilter_span(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t begin,
+                   std::size_t end, std::size_t bpp);
+
 // Filters `row` with type `filter` (0..4) into `out`, given the previous
 // row (zeros above the first).
 void filter_row(std::uint8_t filter, const std::uint8_t* row, const std::uint8_t* prev, std::size_t count,

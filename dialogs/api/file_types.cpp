@@ -24,10 +24,10 @@ void apply_default_extension(windows::dialogs::file_dlg& dialog, const dlg_filte
   if (filters == nullptr || !complete(filters[0])) return;
   for (unsigned i = 1; complete(filters[i - 1]) && i < index + 1; ++i) {
     if (i != index) continue;
-    const std::wstring spec = wide_from(filters[i - 1].spec);
-    for (std::size_t at = spec.size(); at-- > 0;) {
-      if (is_dot(spec[at])) {
-        dialog.set_default_extension(spec.substr(at + 1));
+    const std::wstring patterns = wide_from(filters[i - 1].spec);
+    for (std::size_t at = patterns.size(); at-- > 0;) {
+      if (is_dot(patterns[at])) {
+        dialog.set_default_extension(patterns.substr(at + 1));
         break;
       }
     }

@@ -12,8 +12,9 @@ constexpr unsigned list_limit = 100;  // most types and combo items read
 // default extension, when the first pair is complete.
 void apply_file_types(windows::dialogs::file_dlg& dialog, const dlg_filter_pair_t* filters, unsigned index);
 
-// The extension after the last dot of the spec of pair `index` (1-based),
-// through set_default_extension; nothing for index 0 or a spec without a dot.
+// The extension after the last dot of the pattern list of pair `index`
+// (1-based), through set_default_extension; nothing for index 0 or a list
+// without a dot.
 void apply_default_extension(windows::dialogs::file_dlg& dialog, const dlg_filter_pair_t* filters,
                              unsigned index);
 

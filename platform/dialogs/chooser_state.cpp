@@ -10,13 +10,13 @@ DWORD default_options(chooser_kind kind) {
              : FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR;
 }
 
-std::vector<std::string> split_patterns(const std::string& spec) {
+std::vector<std::string> split_patterns(const std::string& list) {
   std::vector<std::string> patterns;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t end = spec.find(';', start);
-    if (end == std::string::npos) end = spec.size();
-    std::string one = spec.substr(start, end - start);
+  while (start <= list.size()) {
+    std::size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    std::string one = list.substr(start, end - start);
     one.erase(0, one.find_first_not_of(" \t"));
     one.erase(one.find_last_not_of(" \t") + 1);
     // "*.*" means every file, also one without a dot, as on Windows.

@@ -21,7 +21,7 @@ struct file_type {
   std::string name;                   // UTF-8, shown in the type list
   std::vector<std::string> patterns;  // split at ';', blanks trimmed
 };
-std::vector<std::string> split_patterns(const std::string& spec);
+std::vector<std::string> split_patterns(const std::string& list);
 // Whether a name matches a pattern (* and ?), without regard to case.
 bool pattern_matches(const std::string& pattern, const std::string& name);
 

@@ -17,7 +17,7 @@ unsigned bounded_u16len(const char16_t* text, unsigned max) noexcept {
 
 void copy_bounded_wide(const char16_t* source, unsigned limit, char16_t* destination) noexcept {
   if (source == nullptr || destination == nullptr) return;
-  unsigned n = std::min(limit, bounded_u16len(source, text_limit));
+  unsigned n = std::min(limit, bounded_u16len(source, max_c_text));
   // A cut must not leave half of a surrogate pair behind.
   if (n > 0 && n < bounded_u16len(source, n + 1) && source[n - 1] >= 0xD800 && source[n - 1] <= 0xDBFF) --n;
   std::memcpy(destination, source, n * sizeof(char16_t));
@@ -26,7 +26,7 @@ void copy_bounded_wide(const char16_t* source, unsigned limit, char16_t* destina
 
 void copy_bounded(const char* source, unsigned limit, char* destination) noexcept {
   if (source == nullptr || destination == nullptr) return;
-  const unsigned n = std::min(limit, bounded_strlen(source, text_limit));
+  const unsigned n = std::min(limit, bounded_strlen(source, max_c_text));
   std::memcpy(destination, source, n);
   destination[n] = '\0';
 }

@@ -6,10 +6,8 @@
 
 namespace dialogs_api {
 
-constexpr unsigned text_limit = 0x7fff;  // longest text handed out, in units
-
 unsigned bounded_u16len(const char16_t* text, unsigned max) noexcept;
-// Copies min(limit, length of source up to text_limit) units and a NUL;
+// Copies min(limit, length of source up to max_c_text) units and a NUL;
 // nothing when either pointer is null.
 void copy_bounded_wide(const char16_t* source, unsigned limit, char16_t* destination) noexcept;
 void copy_bounded(const char* source, unsigned limit, char* destination) noexcept;

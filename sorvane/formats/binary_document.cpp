@@ -98,7 +98,7 @@ bool binary_writer::write_record(const node* n) {
       break;
     }
     case type_boolean: out_ += static_cast<char>(n->get_boolean(false) ? 0xFF : 0x00); break;
-    case type_string: write_string(n->get_string({})); break;
+    case type_string: write_string(n->stored_string()); break;
     case type_nodes: {
       if (stack_.size() + 1 > max_nesting_depth) return false;
       const unsigned count = static_cast<unsigned>(std::min<std::uint64_t>(n->size(), max_written_count));

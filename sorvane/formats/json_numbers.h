@@ -9,6 +9,14 @@
 namespace sorvane {
 namespace _sorvane_intern {
 
+// The value of one hexadecimal digit, -1 for any other byte.
+inline int hex_digit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 enum class number_kind { none, hex, real, integer };
 
 struct number_match {

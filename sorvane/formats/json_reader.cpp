@@ -30,11 +30,6 @@ const char* const parse_error_prefix = "JSON parsing failed at: ";
 // The bytes the classic C locale calls space.
 inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-inline bool is_hex_digit(char c) noexcept {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-inline int hex_value(char c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 class parser {
  public:
@@ -119,9 +114,9 @@ bool parser::quoted(const char* p, const char*& first, const char*& last, const 
     if (end_ - p < 2) break;
     const char e = p[1];
     if (e == 'x' || e == 'X') {
-      if (end_ - p < 3 || !is_hex_digit(p[2])) break;
-      if (end_ - p >= 4 && is_hex_digit(p[3])) {
-        if (hex_value(p[2]) * 16 + hex_value(p[3]) > 0x7f) break;
+      if (end_ - p < 3 || hex_digit(p[2]) < 0) break;
+      if (end_ - p >= 4 && hex_digit(p[3]) >= 0) {
+        if (hex_digit(p[2]) * 16 + hex_digit(p[3]) > 0x7f) break;
         p += 4;
       } else {
         p += 3;

@@ -73,7 +73,7 @@ class writer {
   // Writes n's name part (when named) and value; an object or array with
   // children is opened and pushed. False when that would nest too deep.
   bool write(const node* n, unsigned level, bool named);
-  // level indentation steps, appended in one piece.
+  // level indentation steps, appended at once.
   void indent(unsigned level);
 
   std::string& out_;

@@ -22,13 +22,8 @@ node* node::next_sibling() const noexcept {
   const node* up = content_.parent;
   if (up == nullptr || up->type() != type_nodes) return nullptr;
   const nodes_t& siblings = up->content_.value.nodes;
-  bool passed = false;
-  const auto found = std::find_if(siblings.begin(), siblings.end(), [&](const node* slot) {
-    if (passed) return true;
-    passed = slot == this;
-    return false;
-  });
-  return found != siblings.end() ? *found : nullptr;
+  auto found = std::find(siblings.begin(), siblings.end(), this);
+  return found != siblings.end() && ++found != siblings.end() ? *found : nullptr;
 }
 
 node* node::root() const noexcept {

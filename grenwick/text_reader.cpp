@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ios>
 
-#include "grenwick/arrays.h"
+#include <array>
 #include "grenwick/conversion.h"
 #include "grenwick/file.h"
 #include "grenwick/stream_state.h"
@@ -100,7 +100,7 @@ text_file& read_file(const Char* path, text_file& out) {
 const encoding_info_t& detect_encoding(std::istream& in) {
   istream_state<char> guard(in);
   seek(in, 0, std::ios_base::beg);
-  arrays::array<unsigned char, 8> probe;
+  std::array<unsigned char, 8> probe;
   const std::streamsize n =
       in.rdbuf() ? in.rdbuf()->sgetn(reinterpret_cast<char*>(probe.data()), probe.size()) : 0;
   for (const encoding_info_t* row = &find_encoding(encoding_utf7); row->id != encoding_unknown; ++row) {

@@ -1,4 +1,4 @@
-// The UTF-7 pieces (RFC 2152) both conversion directions share.
+// UTF-7 helpers (RFC 2152) shared by both conversion directions.
 #pragma once
 
 namespace platform {

@@ -1,6 +1,6 @@
 // Rows undone on several threads give the bytes of one thread, for every
-// filter type, pixel size and row length (pieces of a row, a short last
-// piece), even when each emitted row overwrites filtered rows above it.
+// filter type, pixel size and row length (spans of a row, a short last
+// span), even when each emitted row overwrites filtered rows above it.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -14,7 +14,7 @@ bool unfilter_row(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* pr
                   std::size_t bpp);
 
 // The same for bytes [begin, end) of the row, the bytes before `begin`
-// already undone: a row can be undone piece by piece as the row above is.
+// already undone: a row can be undone span by span as the row above is.
 bool unfilter_span(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prev, std::size_t begin,
                    std::size_t end, std::size_t bpp);
 

@@ -21,9 +21,9 @@
 namespace platform::imaging::codec_detail {
 namespace {
 
-// Rows are undone in pieces of about this many bytes: small enough that the
+// Rows are undone in spans of about this many bytes: small enough that the
 // row below starts soon, large enough that handing over costs little.
-constexpr std::size_t k_piece_bytes = 4096;
+constexpr std::size_t k_span_bytes = 4096;
 
 bool one_thread(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t bpp, std::uint32_t height,
                 const std::function<void(std::uint32_t, const std::uint8_t*)>& emit) {
@@ -44,7 +44,7 @@ bool one_thread(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t
 // A waiting thread's spin budget: at most about a millisecond per wait.
 constexpr int k_most_spins = 32768, k_fewest_spins = 256;
 
-// A row's progress: pieces undone, then one more once emitted. The top bit
+// A row's progress: spans undone, then one more once emitted. The top bit
 // says a thread sleeps on the word; whoever moves it on wakes the sleepers.
 class progress {
  public:
@@ -59,7 +59,7 @@ class progress {
         if (tries > 0 && !slept) spins = std::min(k_most_spins, spins * 2);
         return;
       }
-      // Spin first: the row above is usually a piece or two away, while a
+      // Spin first: the row above is usually a span or two away, while a
       // wake-up through the kernel costs tens of microseconds on virtual
       // machines (about one per row when measured with a short spin). On a
       // busy machine the row above is often off its core: spinning then
@@ -100,9 +100,9 @@ class progress {
 
 bool wavefront(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t bpp, std::uint32_t height,
                std::uint32_t threads, const std::function<void(std::uint32_t, const std::uint8_t*)>& emit) {
-  const std::size_t piece = std::max<std::size_t>(bpp, k_piece_bytes / bpp * bpp);
-  const std::uint32_t pieces = std::uint32_t((row_bytes + piece - 1) / piece);
-  const std::uint32_t emitted = pieces + 1;
+  const std::size_t span = std::max<std::size_t>(bpp, k_span_bytes / bpp * bpp);
+  const std::uint32_t spans = std::uint32_t((row_bytes + span - 1) / span);
+  const std::uint32_t emitted = spans + 1;
   // Each row is undone in a slot of a ring; a slot is reused once its row is
   // emitted and the row below it, which reads it, is undone.
   const std::uint32_t slots = 2 * threads;
@@ -122,7 +122,7 @@ bool wavefront(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t 
       if (y >= height) return;
       if (y >= slots) {
         done[y - slots].wait_for(emitted, spins);
-        done[y - slots + 1].wait_for(pieces, spins);
+        done[y - slots + 1].wait_for(spans, spins);
       }
       std::uint8_t* row = ring.data() + std::size_t(y % slots) * row_bytes;
       const std::uint8_t* prev = y == 0 ? zeros.data() : ring.data() + std::size_t((y - 1) % slots) * row_bytes;
@@ -134,8 +134,8 @@ bool wavefront(const std::uint8_t* filtered, std::size_t row_bytes, std::size_t 
       // row up to one that has moved on has been read from `filtered`.
       if (y > 0) done[y - 1].wait_for(1, spins);
       bool ok = true;
-      for (std::uint32_t p = 0; p < pieces && ok; ++p) {
-        const std::size_t begin = p * piece, end = std::min(row_bytes, begin + piece);
+      for (std::uint32_t p = 0; p < spans && ok; ++p) {
+        const std::size_t begin = p * span, end = std::min(row_bytes, begin + span);
         // Paeth and Average read the byte above and the one before it.
         if (reads_above && y > 0 && p > 0) done[y - 1].wait_for(p + 1, spins);
         ok = unfilter_span(filter, row, prev, begin, end, bpp);

@@ -1,5 +1,5 @@
 // Undoing the row filters of a whole image, on several cores for big ones:
-// each row is undone piece by piece a little behind the row above it.
+// each row is undone span by span a little behind the row above it.
 #pragma once
 
 #include <cstddef>

@@ -70,13 +70,12 @@ HRESULT read_stream(IStream* stream, std::shared_ptr<byte_vector>& out) {
 }
 
 // The bytes of the last multi-frame file opened, kept while the file is
-// unchanged: a splitter opens a new decoder for each frame, and reading the
-// whole file each time would make n frames cost n reads of the file.
+// unchanged: a caller opening a new decoder for each frame (such as /mi
+// loading one file many times) would otherwise read the whole file each time.
 class file_bytes_cache {
  public:
-  std::shared_ptr<const byte_vector> find(IStream* stream) {
-    shell::file_identity id{};
-    if (!shell::file_identity_of(stream, id)) return nullptr;
+  // `id` is the stream's identity, taken by the caller.
+  std::shared_ptr<const byte_vector> find(IStream* stream, const shell::file_identity& id) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!bytes_ || !(id == identity_)) return nullptr;
     // Where reading them would have left the stream.
@@ -139,7 +138,7 @@ class decoder final : public com::unknown_impl<IWICBitmapDecoder> {
       if (image_) return WINCODEC_ERR_WRONGSTATE;
       shell::file_identity id{};
       const bool identified = shell::file_identity_of(stream, id);
-      std::shared_ptr<const byte_vector> data = last_file.find(stream);
+      std::shared_ptr<const byte_vector> data = identified ? last_file.find(stream, id) : nullptr;
       const bool cached = data != nullptr;
       if (!cached) {
         std::shared_ptr<byte_vector> read;

@@ -36,20 +36,6 @@ bool counts_by_header(const wpath_t& icon, icon_dir_t& header) {
   return got < icon_dir_size || (header.reserved == 0 && (header.type == 1 || header.type == 2));
 }
 
-// The file read once, for its frame count and every frame.
-_detail::com_ptr<IWICBitmapDecoder> open_decoder(const _win::WICImagingFactory& factory, const wpath_t& path) {
-  IWICImagingFactory* const fac = factory.get();
-  check_or_throw(fac != 0, "'WICBitmap::_LoadFromFile' failed while: (fac != 0) == false");
-  _detail::com_ptr<IStream> stream;
-  HRESULT hr = SHCreateStreamOnFileEx(path.text().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL,
-                                      FALSE, nullptr, stream.put());
-  if (FAILED(hr)) throw hresult_error(hr);
-  _detail::com_ptr<IWICBitmapDecoder> decoder;
-  _win::check_load_result(
-      fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
-  return decoder;
-}
-
 std::uint32_t frame_count(IWICBitmapDecoder* decoder) {
   UINT count = 0;
   const HRESULT hr = decoder->GetFrameCount(&count);
@@ -80,7 +66,10 @@ void split_icon(const wpath_t& icon, const wpath_t& directory) {
   const std::wstring stem = path_stem(icon);
   // The header may count more images than the file holds; a file without
   // frames still fails its load.
-  const _detail::com_ptr<IWICBitmapDecoder> decoder = open_decoder(factory, icon);
+  IWICImagingFactory* const fac = factory.get();
+  check_or_throw(fac != 0, "'WICBitmap::_LoadFromFile' failed while: (fac != 0) == false");
+  // The file read once, for its frame count and every frame.
+  const _detail::com_ptr<IWICBitmapDecoder> decoder = _win::open_decoder(fac, icon);
   const std::uint32_t frames = std::max<std::uint32_t>(frame_count(decoder.get()), 1);
   const std::uint32_t count = by_header ? std::min<std::uint32_t>(header.count, frames) : frames;
 

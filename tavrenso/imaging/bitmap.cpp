@@ -38,6 +38,16 @@ void check_load_result(HRESULT hr) {
   throw_if_failed(hr);
 }
 
+_detail::com_ptr<IWICBitmapDecoder> open_decoder(IWICImagingFactory* fac, const wpath_t& path) {
+  _detail::com_ptr<IStream> stream;
+  throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE,
+                                         FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.put()));
+  _detail::com_ptr<IWICBitmapDecoder> decoder;
+  check_load_result(
+      fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
+  return decoder;
+}
+
 WICBitmap::WICBitmap(const WICBitmap& other) : WICBase(other.factory_) { *this = other; }
 
 void WICBitmap::_CheckIsLocked(bool locked) {
@@ -68,14 +78,7 @@ void WICBitmap::_LoadFromFile(const wpath_t& path, std::uint32_t frame) {
   // A missing file or a directory fails before any stream is opened.
   if (!test_file_status(path, regular_file_mask)) throw hresult_error(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 
-  // Declared in release order reversed: decoder, then stream.
-  _detail::com_ptr<IStream> stream;
-  _detail::com_ptr<IWICBitmapDecoder> decoder;
-  throw_if_failed(SHCreateStreamOnFileEx(path.text().c_str(), STGM_READ | STGM_SHARE_DENY_WRITE,
-                                         FILE_ATTRIBUTE_NORMAL, FALSE, nullptr, stream.put()));
-  check_load_result(
-      fac->CreateDecoderFromStream(stream.get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.put()));
-  _LoadFromDecoder(decoder.get(), frame);
+  _LoadFromDecoder(open_decoder(fac, path).get(), frame);
 }
 
 void WICBitmap::_LoadFromDecoder(IWICBitmapDecoder* decoder, std::uint32_t frame) {

@@ -32,6 +32,8 @@ void check_image_size(std::uint32_t width, std::uint32_t height);
 // Throws for a failed decoder call: image_too_large_text for an image over
 // the limit, else hresult_error.
 void check_load_result(HRESULT hr);
+// A decoder over the file at `path`, for loading any of its frames.
+_detail::com_ptr<IWICBitmapDecoder> open_decoder(IWICImagingFactory* fac, const wpath_t& path);
 
 // Every operation that makes a new image replaces the old one only when it
 // succeeded. While locked, no operation may change the image.

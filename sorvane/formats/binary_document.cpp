@@ -68,7 +68,7 @@ class binary_writer {
     for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(v) >> (8 * i));
     out_.append(reinterpret_cast<const char*>(b), 8);
   }
-  void write_string(const std::string& s) {
+  void write_string(std::string_view s) {
     const std::size_t n = std::min<std::uint64_t>(s.size(), max_written_count);
     write_int64(static_cast<std::int64_t>(n));
     out_.append(s.data(), n);
@@ -87,7 +87,7 @@ bool binary_writer::write_record(const node* n) {
   if (n->parent() && is_array(n->parent())) descriptor |= descriptor_in_array;
   if (type == type_integer && n->has_flag(flag_hex)) descriptor |= descriptor_hex;
   write_int64(descriptor);
-  if ((descriptor & (descriptor_root | descriptor_in_array)) == 0) write_string(n->name());
+  if ((descriptor & (descriptor_root | descriptor_in_array)) == 0) write_string(n->name_text());
   switch (type) {
     case type_integer: write_int64(n->get_integer(0)); break;
     case type_real: {
@@ -98,7 +98,7 @@ bool binary_writer::write_record(const node* n) {
       break;
     }
     case type_boolean: out_ += static_cast<char>(n->get_boolean(false) ? 0xFF : 0x00); break;
-    case type_string: write_string(n->stored_string()); break;
+    case type_string: write_string(n->string_text()); break;
     case type_nodes: {
       if (stack_.size() + 1 > max_nesting_depth) return false;
       const unsigned count = static_cast<unsigned>(std::min<std::uint64_t>(n->size(), max_written_count));

@@ -22,7 +22,7 @@ bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has
 // Stored text as written: a quote behind an even run of backslashes gets one
 // more, and an odd final run is completed, so no stored text can end the
 // quotes early. Text the parser or the escaping setters stored needs neither.
-void write_quoted(std::string& out, const std::string& text) {
+void write_quoted(std::string& out, std::string_view text) {
   const char quote = json_literals[literal_quote][0];
   out += quote;
   const char* p = text.data();
@@ -94,7 +94,7 @@ bool writer::write(const node* n, unsigned level, bool named) {
   const char* const* l = json_literals;
   if (named && !n->has_flag(flag_root)) {
     if (!compact_) indent(level);
-    write_quoted(out_, n->name());
+    write_quoted(out_, n->name_text());
     if (compact_) out_ += l[literal_separator][0];
     else out_ += separator_;
   }
@@ -116,7 +116,7 @@ bool writer::write(const node* n, unsigned level, bool named) {
     case type_integer: append_integer(out_, n->get_integer(0), n->has_flag(flag_hex)); break;
     case type_real: append_real(out_, n->get_real(0.0)); break;
     case type_boolean: out_ += l[n->get_boolean(false) ? literal_true : literal_false]; break;
-    case type_string: write_quoted(out_, n->stored_string()); break;
+    case type_string: write_quoted(out_, n->string_text()); break;
     default: out_ += l[literal_null]; break;
   }
   return true;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -157,6 +158,10 @@ class node final : public grenwick::not_copyable {
   // The stored text itself, for a writer (no copy); node_error unless the
   // node is a string.
   const grenwick::u8string& stored_string() const { return content_.string_value(); }
+  // Views of the stored name and string value for the writers: whatever
+  // holds the bytes, these stay the way to read them in place.
+  std::string_view name_text() const noexcept { return content_.name; }
+  std::string_view string_text() const { return content_.string_value(); }
 
   // Add operations: a new named child with a value, appended at the end (a
   // non-container becomes an empty object first); each returns the child.

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <cstddef>
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -35,10 +35,15 @@ number_match scan_number(const char* p, const char* end) noexcept;
 // included); beyond the double range +-infinity, below it +-0.
 double read_real(const char* first, const char* last) noexcept;
 
-void append_integer(std::string& out, std::int64_t value, bool hex);
+// The writers put a number's text at out and answer the end of it; out has
+// room for max_number_text bytes.
+constexpr std::size_t max_number_text = 32;
+
+// Decimal, or "$" and hexadecimal digits of the two's complement.
+char* write_integer(char* out, std::int64_t value, bool hex) noexcept;
 // Shortest round-trip text, ".0" added when it has neither point nor
 // exponent; infinities and NaNs as their words.
-void append_real(std::string& out, double value);
+char* write_real(char* out, double value) noexcept;
 
 }  // namespace _sorvane_intern
 }  // namespace sorvane

@@ -215,9 +215,7 @@ double read_real(const char* first, const char* last) noexcept {
   return value;
 }
 
-char* write_integer(char* out, std::int64_t value, bool hex) noexcept {
-  // The library's decimal conversion already takes two digits per step.
-  if (!hex) return std::to_chars(out, out + max_number_text, value).ptr;
+char* write_hex_integer(char* out, std::int64_t value) noexcept {
   const char* prefix = json_literals[literal_hex];
   const std::size_t n = std::strlen(prefix);
   std::memcpy(out, prefix, n);
@@ -232,8 +230,9 @@ char* write_real(char* out, double value) noexcept {
     return out + n;
   }
   char* const end = std::to_chars(out, out + max_number_text - 2, value).ptr;
-  const auto length = static_cast<std::size_t>(end - out);
-  if (std::memchr(out, '.', length) != nullptr || std::memchr(out, 'e', length) != nullptr) return end;
+  // A few bytes: a plain loop, not two library searches.
+  for (const char* p = out; p != end; ++p)
+    if (*p == '.' || *p == 'e') return end;
   std::memcpy(end, ".0", 2);
   return end + 2;
 }

@@ -3,8 +3,9 @@
 // std::from_chars/std::to_chars, so every written real reads back bit for bit.
 #pragma once
 
-#include <cstdint>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -39,8 +40,12 @@ double read_real(const char* first, const char* last) noexcept;
 // room for max_number_text bytes.
 constexpr std::size_t max_number_text = 32;
 
-// Decimal, or "$" and hexadecimal digits of the two's complement.
-char* write_integer(char* out, std::int64_t value, bool hex) noexcept;
+char* write_hex_integer(char* out, std::int64_t value) noexcept;
+// Decimal, or "$" and hexadecimal digits of the two's complement. Inline: the
+// library's decimal conversion (two digits per step) is most of it.
+inline char* write_integer(char* out, std::int64_t value, bool hex) noexcept {
+  return hex ? write_hex_integer(out, value) : std::to_chars(out, out + max_number_text, value).ptr;
+}
 // Shortest round-trip text, ".0" added when it has neither point nor
 // exponent; infinities and NaNs as their words.
 char* write_real(char* out, double value) noexcept;

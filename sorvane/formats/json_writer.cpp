@@ -35,10 +35,10 @@ class writer {
         indent_(json_literals[literal_indent]),
         // Compact text has the colon alone.
         separator_(json_literals[literal_separator], compact ? 1 : std::strlen(json_literals[literal_separator])),
-        line_end_(json_literals[literal_line_end]) {
-    // Between two members: the comma, indented also the line end.
-    member_gap_ = json_literals[literal_comma];
-    if (!compact) member_gap_.append(line_end_.data(), line_end_.size());
+        line_end_(compact ? "" : json_literals[literal_line_end]),
+        comma_(json_literals[literal_comma]),
+        leads_(comma_) {
+    leads_.append(line_end_.data(), line_end_.size());
   }
   int run(const node* top, unsigned level);
 
@@ -59,22 +59,26 @@ class writer {
   // the escaping setters stored needs neither.
   void write_quoted(std::string_view before, std::string_view text, std::string_view after);
   void write_quoted_escaping(std::string_view text, const char* first_hit);
-  // level indentation steps, from a run of blanks grown to the deepest level.
-  std::string_view indentation(unsigned level);
+  // What stands before a member: the comma unless it is the first, and
+  // (indented) the line end and level indentation steps. One view of a
+  // prepared run, grown to the deepest level so far.
+  std::string_view lead(unsigned level, bool first);
 
   text_output& out_;
   const bool compact_;
   const char quote_;
-  const std::string_view indent_, separator_, line_end_;
-  std::string member_gap_;
-  std::string indents_;
+  const std::string_view indent_, separator_, line_end_;  // line_end_ empty when compact
+  const std::string_view comma_;
+  std::string leads_;  // comma, line end, blanks
   std::vector<frame> stack_;
 };
 
-std::string_view writer::indentation(unsigned level) {
-  const std::size_t length = std::size_t{level} * indent_.size();
-  while (indents_.size() < length) indents_.append(indent_.data(), indent_.size());
-  return std::string_view(indents_.data(), length);
+std::string_view writer::lead(unsigned level, bool first) {
+  const std::size_t blanks = compact_ ? 0 : std::size_t{level} * indent_.size();
+  const std::size_t length = comma_.size() + line_end_.size() + blanks;
+  while (leads_.size() < length) leads_.append(indent_.data(), indent_.size());
+  const std::size_t from = first ? comma_.size() : 0;
+  return std::string_view(leads_.data() + from, length - from);
 }
 
 void writer::write_quoted(std::string_view before, std::string_view text, std::string_view after) {
@@ -135,8 +139,7 @@ bool writer::write_value(const node* n, unsigned level) {
         o[1] = brackets[1];
         out_.advance(o + 2);
       } else {
-        out_.put(brackets[0]);
-        if (!compact_ && !array) out_.append(line_end_.data(), line_end_.size());
+        out_.put(brackets[0]);  // an object's line end comes with its first member
         stack_.push_back(frame{n, 0, size, array ? level : level + 1, array});
       }
       break;
@@ -170,22 +173,24 @@ int writer::run(const node* top, unsigned level) {
   while (!stack_.empty()) {
     frame& f = stack_.back();
     if (f.next < f.size) {
-      if (f.next > 0) {
-        if (f.array) out_.put(l[literal_comma][0]);
-        else out_.append(member_gap_.data(), member_gap_.size());
-      }
+      const bool first = f.next == 0;
       const node* child = f.n->at(f.next++);
-      // Array elements carry no names. write_value may push: f is not used after.
-      if (!f.array && !child->has_flag(flag_root))
-        write_quoted(compact_ ? std::string_view() : indentation(f.level), child->name_text(), separator_);
+      if (f.array) {  // elements carry no names and stay on one line
+        if (!first) out_.put(comma_[0]);
+      } else if (!child->has_flag(flag_root)) {
+        write_quoted(lead(f.level, first), child->name_text(), separator_);
+      } else {  // a root among members is written without a name
+        const std::string_view line = lead(0, first);
+        out_.append(line.data(), line.size());
+      }
+      // write_value may push: f is not used after.
       if (!write_value(child, f.level)) return -1;
       continue;
     }
     // The closing bracket stands at the level of the line that opened it.
-    if (!compact_ && !f.array) {
-      out_.append(line_end_.data(), line_end_.size());
-      const std::string_view indent = indentation(f.level - 1);
-      out_.append(indent.data(), indent.size());
+    if (!f.array) {
+      const std::string_view line = lead(f.level - 1, true);
+      out_.append(line.data(), line.size());
     }
     out_.put(l[f.array ? literal_array : literal_object][1]);
     stack_.pop_back();

@@ -4,6 +4,7 @@
 // when full, so a save never holds the whole text.
 #include "sorvane/formats/json_writer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -58,7 +59,6 @@ class writer {
   // completed, so no stored text can end the quotes early. Text the parser or
   // the escaping setters stored needs neither.
   void write_quoted(std::string_view before, std::string_view text, std::string_view after);
-  void write_quoted_escaping(std::string_view text, const char* first_hit);
   // What stands before a member: the comma unless it is the first, and
   // (indented) the line end and level indentation steps. One view of a
   // prepared run, grown to the deepest level so far.
@@ -81,11 +81,20 @@ std::string_view writer::lead(unsigned level, bool first) {
   return std::string_view(leads_.data() + from, length - from);
 }
 
+// The length of the run of backslashes that ends right before p.
+std::size_t backslashes_before(const char* begin, const char* p) noexcept {
+  const char* q = p;
+  while (q != begin && q[-1] == '\\') --q;
+  return static_cast<std::size_t>(p - q);
+}
+
 void writer::write_quoted(std::string_view before, std::string_view text, std::string_view after) {
-  const char* const end = text.data() + text.size();
-  const char* const hit = find_quote_or_backslash(text.data(), end, quote_);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* quote = find_quote(begin, end, quote_);
+  const bool odd_end = backslashes_before(begin, end) % 2 != 0;
   const std::size_t total = before.size() + text.size() + after.size() + 2;
-  if (hit == end && total <= text_output::capacity) {  // plain text, the common case: one copy
+  if (quote == end && !odd_end && total <= text_output::capacity) {  // the common case: one copy
     char* o = copy(out_.room(total), before);
     *o++ = quote_;
     o = copy(o, text);
@@ -95,34 +104,17 @@ void writer::write_quoted(std::string_view before, std::string_view text, std::s
   }
   out_.append(before.data(), before.size());
   out_.put(quote_);
-  write_quoted_escaping(text, hit);
-  out_.put(quote_);
-  out_.append(after.data(), after.size());
-}
-
-void writer::write_quoted_escaping(std::string_view text, const char* p) {
-  const char* const end = text.data() + text.size();
-  const char* pending = text.data();  // bytes not yet appended start here
-  std::size_t backslashes = 0;        // the run right before p
-  while (p != end) {
-    if (*p == '\\') {
-      ++backslashes;
-      ++p;
-    } else {
-      if (backslashes % 2 == 0) {
-        out_.append(pending, static_cast<std::size_t>(p - pending));
-        out_.put('\\');
-        pending = p;
-      }
-      backslashes = 0;
-      ++p;
-    }
-    const char* hit = find_quote_or_backslash(p, end, quote_);
-    if (hit != p) backslashes = 0;
-    p = hit;
+  const char* pending = begin;  // bytes not yet appended start here
+  for (; quote != end; quote = find_quote(quote + 1, end, quote_)) {
+    if (backslashes_before(begin, quote) % 2 != 0) continue;  // escaped already
+    out_.append(pending, static_cast<std::size_t>(quote - pending));
+    out_.put('\\');
+    pending = quote;
   }
   out_.append(pending, static_cast<std::size_t>(end - pending));
-  if (backslashes % 2 != 0) out_.put('\\');
+  if (odd_end) out_.put('\\');
+  out_.put(quote_);
+  out_.append(after.data(), after.size());
 }
 
 bool writer::write_value(const node* n, unsigned level) {

@@ -124,6 +124,11 @@ TEST(JsonWriter, StoredTextCannotEndTheQuotes) {
       // Longer texts are searched eight bytes at a time: runs across words.
       {R"(abcdefg\"hijklmno")", R"("abcdefg\"hijklmno\"")"},
       {R"(abcdefgh\\"ijklmnop\)", R"("abcdefgh\\\"ijklmnop\\")"},
+      // A quote in the last word, which overlaps the word before it.
+      {R"(abcdefghi"jk)", R"("abcdefghi\"jk")"},
+      {R"(abcdefghijklmno")", R"("abcdefghijklmno\"")"},
+      {R"(abcdefghij\\\)", R"("abcdefghij\\\\")"},
+      {R"(a"b\"c\\"d"e\\\"f"g"h"i)", R"("a\"b\"c\\\"d\"e\\\"f\"g\"h\"i")"},
   };
   for (const auto& c : cases) {
     node_ptr_t root(new node());

@@ -48,7 +48,7 @@ class text_output : public not_copyable {
   }
   void append(const char* p, std::size_t n) {
     if (n <= static_cast<std::size_t>(end_ - pos_)) {
-      std::memcpy(pos_, p, n);
+      if (n != 0) std::memcpy(pos_, p, n);  // p may be null then
       pos_ += n;
     } else {
       append_long(p, n);

@@ -22,8 +22,9 @@ using grenwick::text_output;
 
 bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has_flag(flag_array); }
 
+// An empty view may have no data at all, which memcpy must not be given.
 char* copy(char* to, std::string_view text) noexcept {
-  std::memcpy(to, text.data(), text.size());
+  if (!text.empty()) std::memcpy(to, text.data(), text.size());
   return to + text.size();
 }
 

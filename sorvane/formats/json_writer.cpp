@@ -4,7 +4,6 @@
 // when full, so a save never holds the whole text.
 #include "sorvane/formats/json_writer.h"
 
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>

@@ -385,6 +385,69 @@ bool is_scalable(const GUID& f) {
   return info && info->scalable;
 }
 
+// Threads worth using on a source: one per core this process may run on,
+// none for small images.
+std::uint32_t thread_count(const pixel_view& src) {
+  constexpr std::uint64_t min_work = 1u << 19;  // source pixels per thread
+  const std::uint64_t work = std::uint64_t(src.width) * src.height;
+  const std::uint64_t n = std::min<std::uint64_t>(detail::usable_cores(), work / min_work);
+  return n < 1 ? 1 : std::uint32_t(n);
+}
+
+// Splits [0, count) into `parts` ranges and runs them on `threads` threads,
+// this one included; each thread takes the next range when it is done with
+// one, so a thread the system holds back delays little. Exceptions come back
+// to the caller. Any split gives the same bits: the ranges never share an
+// output value.
+template <class F>
+void run_parallel(std::uint32_t threads, std::uint32_t parts, std::uint32_t count, const F& work) {
+  parts = std::max(1u, std::min(parts, count));
+  threads = std::max(1u, std::min(threads, parts));
+  std::atomic<std::uint32_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  detail::run_on_helpers(threads - 1, [&] {
+    try {
+      for (std::uint32_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+        work(std::uint32_t(std::uint64_t(count) * i / parts), std::uint32_t(std::uint64_t(count) * (i + 1) / parts));
+    } catch (...) {
+      next.store(parts, std::memory_order_relaxed);  // the others stop after their range
+      std::lock_guard<std::mutex> hold(failure_mutex);
+      if (!failure) failure = std::current_exception();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Floats for filtered rows, kept by the calling thread from one image to the
+// next and never cleared: fresh memory costs a page fault per 4 KiB, and
+// these are taken by the threads that fill the rows, side by side.
+float* kept_scratch(std::size_t floats) {
+  thread_local std::unique_ptr<float[]> scratch;
+  thread_local std::size_t scratch_size = 0;
+  if (scratch_size < floats) {
+    scratch.reset();
+    scratch_size = 0;
+    scratch.reset(new float[floats]);
+    scratch_size = floats;
+  }
+  return scratch.get();
+}
+
+// Takes loaded source rows in order, one each from first_row() until done().
+class row_taker {
+ public:
+  virtual ~row_taker() = default;
+  virtual std::uint32_t first_row() const = 0;
+  virtual bool done() const = 0;
+  virtual void take(std::uint32_t y, const float* source_row) = 0;
+};
+
+// The three ways one scale runs, chosen by the work and the cores: one
+// thread for small images; two passes through one buffer of filtered rows
+// for narrow results; bands of output rows for wide ones.
+enum class way { one_thread, two_pass, bands };
+
 class scaler {
  public:
   scaler(const pixel_view& src, std::uint32_t width, std::uint32_t height, std::uint8_t* dst,
@@ -408,68 +471,151 @@ class scaler {
       while (v_.start[first] + v_.count[first] <= v_.start[o]) ++first;
       open_rows_ = std::max(open_rows_, o - first + 1);
     }
+    // The source rows any output row reads.
+    y0_ = v_.start[0];
+    for (std::uint32_t o = 0; o < height_; ++o) {
+      y0_ = std::min(y0_, v_.start[o]);
+      y1_ = std::max(y1_, v_.start[o] + v_.count[o]);
+    }
   }
 
-  // Three ways to run, chosen by the work and the cores: one thread for small
-  // images; two passes through one buffer of filtered rows for narrow
-  // results; bands of output rows for wide ones.
   void run() {
-    const std::uint32_t threads = thread_count();
-    if (threads <= 1) {
-      run_one_thread();
-      return;
+    const std::uint32_t threads = thread_count(src_);
+    switch (way_on(threads)) {
+      case way::one_thread:
+        band(0, height_);
+        break;
+      case way::two_pass:
+        run_two_pass(threads);
+        break;
+      case way::bands:
+        run_bands(threads, band_count(threads));
+        break;
     }
-    std::uint32_t y0 = v_.start[0], y1 = 0;
-    for (std::uint32_t o = 0; o < height_; ++o) {
-      y0 = std::min(y0, v_.start[o]);
-      y1 = std::max(y1, v_.start[o] + v_.count[o]);
-    }
-    const std::uint64_t whole = std::uint64_t(y1 - y0) * row_len_ * sizeof(float);
-    const std::uint32_t bands = band_count(threads, y1 - y0);
+  }
+
+  way way_on(std::uint32_t threads) const {
+    if (threads <= 1) return way::one_thread;
     // Few bands leave cores idle (a big source shrunk a lot has long windows):
     // the buffer may then grow with the cores.
-    const std::uint64_t limit = bands < threads ? k_two_pass_bytes * threads : k_two_pass_bytes;
-    if (whole <= limit) {
-      run_two_pass(threads, y0, y1);
-    } else {
-      run_bands(threads, bands);
-    }
+    const std::uint64_t limit = band_count(threads) < threads ? k_two_pass_bytes * threads : k_two_pass_bytes;
+    return filtered_floats() * sizeof(float) <= limit ? way::two_pass : way::bands;
   }
 
- private:
-  void run_one_thread() const { band(0, height_); }
+  // Whether the output rows take filtered rows pushed into them, in a pass
+  // over the source that may serve other scales too.
+  bool pushes() const { return open_rows_ <= v_.taps; }
 
-  // Narrow results: the source rows are filtered in parallel, each once,
-  // into one buffer; then each output row sums its window from it.
-  void run_two_pass(std::uint32_t threads, std::uint32_t y0, std::uint32_t y1) const {
-    // Kept by the calling thread from one image to the next, and never
-    // cleared: fresh memory costs a page fault per 4 KiB, and these are
-    // taken by the threads that fill the rows, side by side.
-    thread_local std::unique_ptr<float[]> scratch;
-    thread_local std::size_t scratch_size = 0;
-    const std::size_t needed = std::size_t(y1 - y0) * row_len_;
-    if (scratch_size < needed) {
-      scratch.reset();
-      scratch_size = 0;
-      scratch.reset(new float[needed]);
-      scratch_size = needed;
+  // Neighbouring bands share a window's worth of rows, so only as many bands
+  // as keep that extra work small.
+  std::uint32_t band_count(std::uint32_t threads) const {
+    const std::uint64_t fair = std::max<std::uint64_t>(1, (y1_ - y0_) / (4 * std::uint64_t(v_.taps)));
+    return std::uint32_t(std::min<std::uint64_t>(threads * 2, fair));
+  }
+
+  // Floats of the two-pass buffer: every source row read, filtered.
+  std::size_t filtered_floats() const { return std::size_t(y1_ - y0_) * row_len_; }
+
+  std::uint32_t height() const { return height_; }
+  std::uint32_t first_source_row() const { return y0_; }
+  std::uint32_t end_source_row() const { return y1_; }
+
+  void load_source_row(std::uint32_t y, float* source_row) const {
+    kernels_.load(src_.pixels + std::size_t(y) * src_.stride, src_.width, ak_, source_row);
+  }
+
+  void filter_row(const float* source_row, float* out) const {
+    kernels_.filter(source_row, h_, h_weights4_.data(), width_, out);
+  }
+
+  // Output rows [begin, end) built from source rows pushed in one after
+  // another, from the first row they read.
+  class pusher final : public row_taker {
+   public:
+    pusher(const scaler& s, std::uint32_t begin, std::uint32_t end)
+        : s_(s),
+          first_(begin),
+          end_(end),
+          first_source_(begin < end ? s.v_.start[begin] : 0),
+          accs_(std::size_t(s.open_rows_) * s.row_len_, 0.0f),
+          filtered_(s.row_len_, 0.0f) {}
+
+    std::uint32_t first_row() const override { return first_source_; }
+    bool done() const override { return first_ >= end_; }
+
+    // Filters row y and adds it into every open output row that reads it.
+    void take(std::uint32_t y, const float* source_row) override {
+      const axis_weights& v = s_.v_;
+      const std::uint32_t open = s_.open_rows_;
+      const std::size_t len = s_.row_len_;
+      s_.filter_row(source_row, filtered_.data());
+      for (std::uint32_t o = first_; o < end_ && v.start[o] <= y; ++o) {
+        const std::uint32_t start = v.start[o];
+        if (y >= start + v.count[o]) continue;
+        axpy(&accs_[(o % open) * len], filtered_.data(), v.weights[std::size_t(o) * v.taps + (y - start)], len,
+             y == start);
+      }
+      while (first_ < end_ && v.start[first_] + v.count[first_] == y + 1) {
+        s_.emit(first_, &accs_[(first_ % open) * len]);
+        ++first_;
+      }
     }
-    float* const filtered = scratch.get();
-    run_parallel(threads, threads * 4, y1 - y0, [&](std::uint32_t begin, std::uint32_t end) {
-      std::vector<float> source_row(std::size_t(src_.width) * 4);
-      for (std::uint32_t y = begin; y < end; ++y)
-        filter_source_row(y0 + y, source_row.data(), &filtered[std::size_t(y) * row_len_]);
-    });
+
+   private:
+    const scaler& s_;
+    std::uint32_t first_, end_;  // output rows not yet emitted
+    std::uint32_t first_source_;
+    std::vector<float> accs_;
+    std::vector<float> filtered_;
+  };
+
+  // Source rows [begin, end) filtered into the two-pass buffer.
+  class filler final : public row_taker {
+   public:
+    filler(const scaler& s, float* filtered, std::uint32_t begin, std::uint32_t end)
+        : s_(s), filtered_(filtered), next_(begin), end_(end) {}
+
+    std::uint32_t first_row() const override { return next_; }
+    bool done() const override { return next_ >= end_; }
+    void take(std::uint32_t y, const float* source_row) override {
+      s_.filter_row(source_row, &filtered_[std::size_t(y - s_.y0_) * s_.row_len_]);
+      next_ = y + 1;
+    }
+
+   private:
+    const scaler& s_;
+    float* filtered_;
+    std::uint32_t next_, end_;
+  };
+
+  // The second of two passes: each output row sums its window from the
+  // buffer of filtered rows.
+  void sum_windows(const float* filtered, std::uint32_t threads) const {
     run_parallel(threads, threads * 4, height_, [&](std::uint32_t begin, std::uint32_t end) {
       std::vector<float> acc(row_len_, 0.0f);
       for (std::uint32_t o = begin; o < end; ++o) {
         const std::uint32_t start = v_.start[o], stop = start + v_.count[o];
         const float* w = &v_.weights[std::size_t(o) * v_.taps];
         for (std::uint32_t y = start; y < stop; ++y)
-          axpy(acc.data(), &filtered[std::size_t(y - y0) * row_len_], w[y - start], row_len_, y == start);
+          axpy(acc.data(), &filtered[std::size_t(y - y0_) * row_len_], w[y - start], row_len_, y == start);
         emit(o, acc.data());
       }
     });
+  }
+
+ private:
+  // Narrow results: the source rows are filtered in parallel, each once,
+  // into one buffer; then each output row sums its window from it.
+  void run_two_pass(std::uint32_t threads) const {
+    float* const filtered = kept_scratch(filtered_floats());
+    run_parallel(threads, threads * 4, y1_ - y0_, [&](std::uint32_t begin, std::uint32_t end) {
+      std::vector<float> source_row(std::size_t(src_.width) * 4);
+      for (std::uint32_t y = y0_ + begin; y < y0_ + end; ++y) {
+        load_source_row(y, source_row.data());
+        filter_row(source_row.data(), &filtered[std::size_t(y - y0_) * row_len_]);
+      }
+    });
+    sum_windows(filtered, threads);
   }
 
   // Wide results: bands of output rows, each filtering the source rows its
@@ -479,18 +625,16 @@ class scaler {
                  [&](std::uint32_t begin, std::uint32_t end) { band(begin, end); });
   }
 
-  // Neighbouring bands share a window's worth of rows, so only as many bands
-  // as keep that extra work small.
-  std::uint32_t band_count(std::uint32_t threads, std::uint32_t source_rows) const {
-    const std::uint64_t fair = std::max<std::uint64_t>(1, source_rows / (4 * std::uint64_t(v_.taps)));
-    return std::uint32_t(std::min<std::uint64_t>(threads * 2, fair));
-  }
-
   // Output rows [begin, end) on this thread, pushing when few output rows
   // are open at once (shrinking), else pulling.
   void band(std::uint32_t begin, std::uint32_t end) const {
-    if (open_rows_ <= v_.taps) {
-      push(open_rows_, begin, end);
+    if (pushes()) {
+      pusher p(*this, begin, end);
+      std::vector<float> source_row(std::size_t(src_.width) * 4);
+      for (std::uint32_t y = p.first_row(); !p.done(); ++y) {
+        load_source_row(y, source_row.data());
+        p.take(y, source_row.data());
+      }
     } else {
       pull(begin, end);
     }
@@ -499,45 +643,6 @@ class scaler {
   // Wide results are filtered in bands; narrow ones through a buffer of all
   // filtered rows no larger than this (per core when bands would be few).
   static constexpr std::uint64_t k_two_pass_bytes = 2u << 20;
-
-  // Threads worth using: one per core this process may run on, none for
-  // small images.
-  std::uint32_t thread_count() const {
-    constexpr std::uint64_t min_work = 1u << 19;  // source pixels per thread
-    const std::uint64_t work = std::uint64_t(src_.width) * src_.height;
-    const std::uint64_t n = std::min<std::uint64_t>(detail::usable_cores(), work / min_work);
-    return n < 1 ? 1 : std::uint32_t(n);
-  }
-
-  // Splits [0, count) into `parts` ranges and runs them on `threads`
-  // threads, this one included; each thread takes the next range when it is
-  // done with one, so a thread the system holds back delays little.
-  // Exceptions come back to the caller. Any split gives the same bits: the
-  // ranges never share an output value.
-  template <class F>
-  static void run_parallel(std::uint32_t threads, std::uint32_t parts, std::uint32_t count, const F& work) {
-    parts = std::max(1u, std::min(parts, count));
-    threads = std::max(1u, std::min(threads, parts));
-    std::atomic<std::uint32_t> next{0};
-    std::mutex failure_mutex;
-    std::exception_ptr failure;
-    detail::run_on_helpers(threads - 1, [&] {
-      try {
-        for (std::uint32_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
-          work(std::uint32_t(std::uint64_t(count) * i / parts), std::uint32_t(std::uint64_t(count) * (i + 1) / parts));
-      } catch (...) {
-        next.store(parts, std::memory_order_relaxed);  // the others stop after their range
-        std::lock_guard<std::mutex> hold(failure_mutex);
-        if (!failure) failure = std::current_exception();
-      }
-    });
-    if (failure) std::rethrow_exception(failure);
-  }
-
-  void filter_source_row(std::uint32_t y, float* source_row, float* out) const {
-    kernels_.load(src_.pixels + std::size_t(y) * src_.stride, src_.width, ak_, source_row);
-    kernels_.filter(source_row, h_, h_weights4_.data(), width_, out);
-  }
 
   void emit(std::uint32_t o, const float* acc) const {
     store_row(acc, width_, ak_, dst_ + std::size_t(o) * dst_stride_);
@@ -553,34 +658,14 @@ class scaler {
     for (std::uint32_t o = begin; o < end_row; ++o) {
       const std::uint32_t start = v_.start[o], end = start + v_.count[o];
       for (next = std::max(next, start); next < end; ++next) {
-        filter_source_row(next, source_row.data(), &ring[(next % ring_rows) * row_len_]);
+        load_source_row(next, source_row.data());
+        filter_row(source_row.data(), &ring[(next % ring_rows) * row_len_]);
       }
       const float* w = &v_.weights[std::size_t(o) * v_.taps];
       for (std::uint32_t y = start; y < end; ++y) {
         axpy(acc.data(), &ring[(y % ring_rows) * row_len_], w[y - start], row_len_, y == start);
       }
       emit(o, acc.data());
-    }
-  }
-
-  // Each filtered row is added into every open output row that reads it.
-  void push(std::uint32_t open, std::uint32_t begin, std::uint32_t end_row) const {
-    std::vector<float> source_row(std::size_t(src_.width) * 4);
-    std::vector<float> accs(std::size_t(open) * row_len_, 0.0f);
-    std::vector<float> filtered(row_len_, 0.0f);
-    std::uint32_t first = begin;  // first output row not yet emitted
-    for (std::uint32_t y = v_.start[begin]; first < end_row; ++y) {
-      filter_source_row(y, source_row.data(), filtered.data());
-      for (std::uint32_t o = first; o < end_row && v_.start[o] <= y; ++o) {
-        const std::uint32_t start = v_.start[o];
-        if (y >= start + v_.count[o]) continue;
-        axpy(&accs[(o % open) * row_len_], filtered.data(), v_.weights[std::size_t(o) * v_.taps + (y - start)],
-             row_len_, y == start);
-      }
-      while (first < end_row && v_.start[first] + v_.count[first] == y + 1) {
-        emit(first, &accs[(first % open) * row_len_]);
-        ++first;
-      }
     }
   }
 
@@ -594,7 +679,109 @@ class scaler {
   kernels kernels_;
   std::vector<float> h_weights4_;
   std::uint32_t open_rows_ = 0;
+  std::uint32_t y0_ = 0, y1_ = 0;
 };
+
+// Loads each source row once and hands it to every taker that wants it,
+// until all are done; `load` is any of the scales (they read one source).
+void feed(const scaler& load, std::uint32_t source_width, const std::vector<std::unique_ptr<row_taker>>& takers) {
+  std::vector<float> source_row(std::size_t(source_width) * 4);
+  std::uint32_t y = ~0u;
+  for (const auto& t : takers)
+    if (!t->done()) y = std::min(y, t->first_row());
+  for (bool pending = true; pending; ++y) {
+    pending = false;
+    bool loaded = false;
+    for (const auto& t : takers) {
+      if (t->done()) continue;
+      pending = true;
+      if (y < t->first_row()) continue;
+      if (!loaded) {
+        load.load_source_row(y, source_row.data());
+        loaded = true;
+      }
+      t->take(y, source_row.data());
+    }
+  }
+}
+
+// Several scales of one source. Those that push (shrinking) or go through a
+// buffer of filtered rows share passes over the source: one on a single
+// thread; on several, parts of the source rows, each part loading its rows
+// once for all the scales, the buffered scales summing their windows after.
+// The others run alone. Every scale gets the bytes it gets alone: each output
+// row sees the same filtered rows in the same order.
+void run_shared(const pixel_view& src, const std::vector<std::unique_ptr<scaler>>& all) {
+  const std::uint32_t threads = thread_count(src);
+  std::vector<const scaler*> pushed, buffered;
+  for (const auto& s : all) {
+    const way w = s->way_on(threads);
+    if (w == way::two_pass)
+      buffered.push_back(s.get());
+    else if (s->pushes())
+      pushed.push_back(s.get());
+    else
+      s->run();
+  }
+  if (pushed.empty() && buffered.empty()) return;
+  const scaler& load = pushed.empty() ? *buffered.front() : *pushed.front();
+  if (threads <= 1) {
+    std::vector<std::unique_ptr<row_taker>> takers;
+    for (const scaler* s : pushed) takers.push_back(std::make_unique<scaler::pusher>(*s, 0, s->height()));
+    feed(load, src.width, takers);
+    return;
+  }
+
+  // Buffered scales in groups whose buffers together stay within what one
+  // of them may take; the pushed ones join the first group's pass.
+  const std::uint64_t group_limit = std::uint64_t(2u << 20) * threads;
+  std::size_t next = 0;
+  do {
+    std::vector<const scaler*> group;
+    std::size_t floats = 0;
+    for (; next < buffered.size(); ++next) {
+      const std::size_t more = buffered[next]->filtered_floats();
+      if (!group.empty() && (floats + more) * sizeof(float) > group_limit) break;
+      group.push_back(buffered[next]);
+      floats += more;
+    }
+    float* const scratch = floats ? kept_scratch(floats) : nullptr;
+    std::vector<float*> filtered;
+    for (std::size_t i = 0, at = 0; i < group.size(); at += group[i]->filtered_floats(), ++i)
+      filtered.push_back(scratch + at);
+
+    std::uint32_t y0 = ~0u, y1 = 0, parts = threads * 4;
+    for (const scaler* s : group) {
+      y0 = std::min(y0, s->first_source_row());
+      y1 = std::max(y1, s->end_source_row());
+    }
+    for (const scaler* s : pushed) {
+      y0 = std::min(y0, s->first_source_row());
+      y1 = std::max(y1, s->end_source_row());
+      parts = std::min(parts, std::max(s->band_count(threads), threads));
+    }
+    // Part i takes the source rows [y0 + begin, y0 + end) of the buffered
+    // scales and the output rows of the pushed ones in the same share.
+    const std::uint32_t rows = y1 - y0;
+    run_parallel(threads, parts, rows, [&](std::uint32_t begin, std::uint32_t end) {
+      std::vector<std::unique_ptr<row_taker>> takers;
+      for (std::size_t i = 0; i < group.size(); ++i) {
+        const std::uint32_t from = std::max(y0 + begin, group[i]->first_source_row());
+        const std::uint32_t to = std::min(y0 + end, group[i]->end_source_row());
+        if (from < to) takers.push_back(std::make_unique<scaler::filler>(*group[i], filtered[i], from, to));
+      }
+      for (const scaler* s : pushed) {
+        const std::uint32_t h = s->height();
+        const std::uint32_t ob = std::uint32_t(std::uint64_t(h) * begin / rows);
+        const std::uint32_t oe = std::uint32_t(std::uint64_t(h) * end / rows);
+        if (ob < oe) takers.push_back(std::make_unique<scaler::pusher>(*s, ob, oe));
+      }
+      feed(load, src.width, takers);
+    });
+    for (std::size_t i = 0; i < group.size(); ++i) group[i]->sum_windows(filtered[i], threads);
+    pushed.clear();
+  } while (next < buffered.size());
+}
 
 }  // namespace
 
@@ -623,22 +810,60 @@ GUID scaled_format(const GUID& source_format) {
   return is_scalable(source_format) ? source_format : GUID_WICPixelFormat32bppBGRA;
 }
 
+namespace {
+
+HRESULT check_source(const pixel_view& src) {
+  if (!is_scalable(src.format)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  if (src.width == 0 || src.height == 0 || !src.pixels) return E_INVALIDARG;
+  if (src.stride < std::size_t(src.width) * 4) return E_INVALIDARG;
+  return S_OK;
+}
+
+HRESULT check_target(const scale_target& t) {
+  if (t.width == 0 || t.height == 0 || !t.dst) return E_INVALIDARG;
+  if (t.dst_stride < std::size_t(t.width) * 4) return E_INVALIDARG;
+  return S_OK;
+}
+
+// A target of the source's own size takes its rows as they are.
+bool copy_if_same_size(const pixel_view& src, const scale_target& t) {
+  if (t.width != src.width || t.height != src.height) return false;
+  for (std::uint32_t y = 0; y < t.height; ++y)
+    std::memcpy(t.dst + std::size_t(y) * t.dst_stride, src.pixels + std::size_t(y) * src.stride,
+                std::size_t(t.width) * 4);
+  return true;
+}
+
+}  // namespace
+
 HRESULT scale_hq_cubic(const pixel_view& src, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* dst, std::size_t dst_stride) {
-  if (!is_scalable(src.format)) return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
-  if (width == 0 || height == 0 || src.width == 0 || src.height == 0) return E_INVALIDARG;
-  if (!src.pixels || !dst) return E_INVALIDARG;
-  const std::size_t src_row = std::size_t(src.width) * 4, dst_row = std::size_t(width) * 4;
-  if (src.stride < src_row || dst_stride < dst_row) return E_INVALIDARG;
-
-  if (width == src.width && height == src.height) {
-    for (std::uint32_t y = 0; y < height; ++y) {
-      std::memcpy(dst + std::size_t(y) * dst_stride, src.pixels + std::size_t(y) * src.stride, dst_row);
-    }
-    return S_OK;
-  }
+  const scale_target target{width, height, dst, dst_stride};
+  HRESULT hr = check_source(src);
+  if (SUCCEEDED(hr)) hr = check_target(target);
+  if (FAILED(hr)) return hr;
+  if (copy_if_same_size(src, target)) return S_OK;
   try {
     scaler(src, width, height, dst, dst_stride).run();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+HRESULT scale_hq_cubic_many(const pixel_view& src, const scale_target* targets, std::size_t count) {
+  if (count != 0 && targets == nullptr) return E_INVALIDARG;
+  HRESULT hr = check_source(src);
+  for (std::size_t i = 0; i < count && SUCCEEDED(hr); ++i) hr = check_target(targets[i]);
+  if (FAILED(hr)) return hr;
+  try {
+    std::vector<std::unique_ptr<scaler>> scalers;
+    for (std::size_t i = 0; i < count; ++i) {
+      const scale_target& t = targets[i];
+      if (!copy_if_same_size(src, t))
+        scalers.push_back(std::make_unique<scaler>(src, t.width, t.height, t.dst, t.dst_stride));
+    }
+    run_shared(src, scalers);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

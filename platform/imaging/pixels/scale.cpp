@@ -732,16 +732,18 @@ void run_shared(const pixel_view& src, const std::vector<std::unique_ptr<scaler>
     return;
   }
 
-  // Buffered scales in groups whose buffers together stay within what one
-  // of them may take; the pushed ones join the first group's pass.
-  const std::uint64_t group_limit = std::uint64_t(2u << 20) * threads;
+  // Buffered scales in groups whose buffers together are no larger than the
+  // largest one alone: no more fresh memory (a page fault per 4 KiB) than
+  // scaling them one by one. The pushed ones join the first group's pass.
+  std::size_t group_limit = 0;
+  for (const scaler* s : buffered) group_limit = std::max(group_limit, s->filtered_floats());
   std::size_t next = 0;
   do {
     std::vector<const scaler*> group;
     std::size_t floats = 0;
     for (; next < buffered.size(); ++next) {
       const std::size_t more = buffered[next]->filtered_floats();
-      if (!group.empty() && (floats + more) * sizeof(float) > group_limit) break;
+      if (!group.empty() && floats + more > group_limit) break;
       group.push_back(buffered[next]);
       floats += more;
     }

@@ -223,56 +223,68 @@ void filter_row_sse(const float* __restrict in, const axis_weights& h, const flo
 // AVX holds a pixel's two accumulators in one register: even taps in the low
 // half, odd taps in the high half. No FMA: a fused multiply-add rounds once
 // instead of twice and would change the bits.
+
+// Adds a pixel's taps [k, n) (w and p at its first tap) to `a` and stores
+// the pixel: its two halves summed.
+__attribute__((target("avx"), always_inline)) inline void finish_pixel_avx(__m256 a, const float* w, const float* p,
+                                                                            std::uint32_t k, std::uint32_t n,
+                                                                            float* out) {
+  for (; k + 2 <= n; k += 2)
+    a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_loadu_ps(w + std::size_t(k) * 4), _mm256_loadu_ps(p + std::size_t(k) * 4)));
+  __m128 lo = _mm256_castps256_ps128(a);
+  const __m128 hi = _mm256_extractf128_ps(a, 1);
+  if (k < n) lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(w + std::size_t(k) * 4), _mm_loadu_ps(p + std::size_t(k) * 4)));
+  _mm_storeu_ps(out, _mm_add_ps(lo, hi));
+}
+
+// Four pixels in named registers (an array of them ends up in memory).
 __attribute__((target("avx"))) void filter_row_avx(const float* __restrict in, const axis_weights& h,
                                                    const float* __restrict w4, std::uint32_t out_width,
                                                    float* __restrict out) {
+  static_assert(k_group == 4, "four named accumulators");
   const std::size_t wstride = std::size_t(h.taps) * 4;
+  const std::uint32_t* const start = h.start.data();
+  const std::uint32_t* const count = h.count.data();
   std::uint32_t x = 0;
   for (; x + k_group <= out_width; x += k_group) {
-    const float* p[k_group];
-    const float* w[k_group];
-    __m256 a[k_group];
-    std::uint32_t common = h.count[x];
-    for (std::uint32_t i = 0; i < k_group; ++i) {
-      p[i] = in + std::size_t(h.start[x + i]) * 4;
-      w[i] = w4 + (x + i) * wstride;
-      a[i] = _mm256_setzero_ps();
-      common = std::min(common, h.count[x + i]);
+    const float* const p0 = in + std::size_t(start[x]) * 4;
+    const float* const p1 = in + std::size_t(start[x + 1]) * 4;
+    const float* const p2 = in + std::size_t(start[x + 2]) * 4;
+    const float* const p3 = in + std::size_t(start[x + 3]) * 4;
+    const float* const w0 = w4 + x * wstride;
+    const float* const w1 = w0 + wstride;
+    const float* const w2 = w1 + wstride;
+    const float* const w3 = w2 + wstride;
+    const std::uint32_t common = std::min(std::min(count[x], count[x + 1]), std::min(count[x + 2], count[x + 3])) & ~1u;
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+    // Two pairs of taps a round: fewer loop steps among the arithmetic.
+    const std::size_t end = std::size_t(common) * 4;
+    std::size_t o = 0;
+    for (; o + 16 <= end; o += 16) {
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(w0 + o), _mm256_loadu_ps(p0 + o)));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(w1 + o), _mm256_loadu_ps(p1 + o)));
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_loadu_ps(w2 + o), _mm256_loadu_ps(p2 + o)));
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_loadu_ps(w3 + o), _mm256_loadu_ps(p3 + o)));
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(w0 + o + 8), _mm256_loadu_ps(p0 + o + 8)));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(w1 + o + 8), _mm256_loadu_ps(p1 + o + 8)));
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_loadu_ps(w2 + o + 8), _mm256_loadu_ps(p2 + o + 8)));
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_loadu_ps(w3 + o + 8), _mm256_loadu_ps(p3 + o + 8)));
     }
-    common &= ~1u;
-    for (std::uint32_t k = 0; k < common; k += 2) {
-      const std::size_t o = std::size_t(k) * 4;
-      for (std::uint32_t i = 0; i < k_group; ++i)
-        a[i] = _mm256_add_ps(a[i], _mm256_mul_ps(_mm256_loadu_ps(w[i] + o), _mm256_loadu_ps(p[i] + o)));
+    if (o < end) {
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_loadu_ps(w0 + o), _mm256_loadu_ps(p0 + o)));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_loadu_ps(w1 + o), _mm256_loadu_ps(p1 + o)));
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_loadu_ps(w2 + o), _mm256_loadu_ps(p2 + o)));
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_loadu_ps(w3 + o), _mm256_loadu_ps(p3 + o)));
     }
-    for (std::uint32_t i = 0; i < k_group; ++i) {
-      const std::uint32_t n = h.count[x + i];
-      std::uint32_t k = common;
-      for (; k + 2 <= n; k += 2) {
-        const std::size_t o = std::size_t(k) * 4;
-        a[i] = _mm256_add_ps(a[i], _mm256_mul_ps(_mm256_loadu_ps(w[i] + o), _mm256_loadu_ps(p[i] + o)));
-      }
-      __m128 lo = _mm256_castps256_ps128(a[i]);
-      const __m128 hi = _mm256_extractf128_ps(a[i], 1);
-      if (k < n) {
-        const std::size_t o = std::size_t(k) * 4;
-        lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(w[i] + o), _mm_loadu_ps(p[i] + o)));
-      }
-      _mm_storeu_ps(out + std::size_t(x + i) * 4, _mm_add_ps(lo, hi));
-    }
+    float* const o0 = out + std::size_t(x) * 4;
+    finish_pixel_avx(a0, w0, p0, common, count[x], o0);
+    finish_pixel_avx(a1, w1, p1, common, count[x + 1], o0 + 4);
+    finish_pixel_avx(a2, w2, p2, common, count[x + 2], o0 + 8);
+    finish_pixel_avx(a3, w3, p3, common, count[x + 3], o0 + 12);
   }
-  for (; x < out_width; ++x) {
-    const float* p = in + std::size_t(h.start[x]) * 4;
-    const float* w = w4 + x * wstride;
-    const std::uint32_t n = h.count[x];
-    __m256 a = _mm256_setzero_ps();
-    std::uint32_t k = 0;
-    for (; k + 2 <= n; k += 2, p += 8, w += 8) a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_loadu_ps(w), _mm256_loadu_ps(p)));
-    __m128 lo = _mm256_castps256_ps128(a);
-    const __m128 hi = _mm256_extractf128_ps(a, 1);
-    if (k < n) lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(w), _mm_loadu_ps(p)));
-    _mm_storeu_ps(out + std::size_t(x) * 4, _mm_add_ps(lo, hi));
-  }
+  for (; x < out_width; ++x)
+    finish_pixel_avx(_mm256_setzero_ps(), w4 + x * wstride, in + std::size_t(start[x]) * 4, 0, count[x],
+                     out + std::size_t(x) * 4);
 }
 #endif
 

@@ -290,16 +290,46 @@ __attribute__((target("avx"))) void filter_row_avx(const float* __restrict in, c
 
 using filter_fn = void (*)(const float*, const axis_weights&, const float*, std::uint32_t, float*);
 
+// Vertical step: acc = w * row, or acc += w * row; n is a multiple of
+// k_block. Each float on its own, so any vector width gives the same bits
+// (and no FMA is enabled where it is built wider).
+__attribute__((always_inline)) inline void axpy_body(float* __restrict acc, const float* __restrict row, float w,
+                                                      std::size_t n, bool first) {
+  if (first) {
+    for (std::size_t i = 0; i < n; i += k_block) {
+      for (std::size_t j = 0; j < k_block; ++j) acc[i + j] = w * row[i + j];
+    }
+  } else {
+    for (std::size_t i = 0; i < n; i += k_block) {
+      for (std::size_t j = 0; j < k_block; ++j) acc[i + j] += w * row[i + j];
+    }
+  }
+}
+
+void axpy_base(float* __restrict acc, const float* __restrict row, float w, std::size_t n, bool first) {
+  axpy_body(acc, row, w, n, first);
+}
+
+#if defined(PLATFORM_SCALE_AVX)
+__attribute__((target("avx"))) void axpy_avx(float* __restrict acc, const float* __restrict row, float w,
+                                             std::size_t n, bool first) {
+  axpy_body(acc, row, w, n, first);
+}
+#endif
+
+using axpy_fn = void (*)(float*, const float*, float, std::size_t, bool);
+
 // The row kernels of one code path.
 struct kernels {
   load_fn load;
   filter_fn filter;
+  axpy_fn axpy;
 };
 
 #if defined(__SSE2__)
-constexpr kernels k_baseline{load_row_base, filter_row_sse};
+constexpr kernels k_baseline{load_row_base, filter_row_sse, axpy_base};
 #else
-constexpr kernels k_baseline{load_row_base, filter_row_plain};
+constexpr kernels k_baseline{load_row_base, filter_row_plain, axpy_base};
 #endif
 
 bool cpu_runs_avx() {
@@ -317,7 +347,10 @@ kernels best_kernels() {
   if (__builtin_cpu_supports("avx2")) k.load = load_row_avx2;
 #endif
 #if defined(PLATFORM_SCALE_AVX)
-  if (__builtin_cpu_supports("avx")) k.filter = filter_row_avx;
+  if (__builtin_cpu_supports("avx")) {
+    k.filter = filter_row_avx;
+    k.axpy = axpy_avx;
+  }
 #endif
   return k;
 }
@@ -330,25 +363,13 @@ kernels kernels_for(detail::scale_path path) {
       return k_baseline;
 #if defined(PLATFORM_SCALE_AVX) && defined(PLATFORM_LOAD_AVX2)
     case detail::scale_path::avx:
-      return kernels{load_row_avx2, filter_row_avx};
+      return kernels{load_row_avx2, filter_row_avx, axpy_avx};
 #endif
     default:
       break;
   }
   static const kernels best = best_kernels();
   return best;
-}
-// acc = w * row, or acc += w * row; n is a multiple of k_block.
-void axpy(float* __restrict acc, const float* __restrict row, float w, std::size_t n, bool first) {
-  if (first) {
-    for (std::size_t i = 0; i < n; i += k_block) {
-      for (std::size_t j = 0; j < k_block; ++j) acc[i + j] = w * row[i + j];
-    }
-  } else {
-    for (std::size_t i = 0; i < n; i += k_block) {
-      for (std::size_t j = 0; j < k_block; ++j) acc[i + j] += w * row[i + j];
-    }
-  }
 }
 
 inline std::uint8_t to_byte(float v) {
@@ -564,7 +585,7 @@ class scaler {
       for (std::uint32_t o = first_; o < end_ && v.start[o] <= y; ++o) {
         const std::uint32_t start = v.start[o];
         if (y >= start + v.count[o]) continue;
-        axpy(&accs_[(o % open) * len], filtered_.data(), v.weights[std::size_t(o) * v.taps + (y - start)], len,
+        s_.kernels_.axpy(&accs_[(o % open) * len], filtered_.data(), v.weights[std::size_t(o) * v.taps + (y - start)], len,
              y == start);
       }
       while (first_ < end_ && v.start[first_] + v.count[first_] == y + 1) {
@@ -609,7 +630,7 @@ class scaler {
         const std::uint32_t start = v_.start[o], stop = start + v_.count[o];
         const float* w = &v_.weights[std::size_t(o) * v_.taps];
         for (std::uint32_t y = start; y < stop; ++y)
-          axpy(acc.data(), &filtered[std::size_t(y - y0_) * row_len_], w[y - start], row_len_, y == start);
+          kernels_.axpy(acc.data(), &filtered[std::size_t(y - y0_) * row_len_], w[y - start], row_len_, y == start);
         emit(o, acc.data());
       }
     });
@@ -675,7 +696,7 @@ class scaler {
       }
       const float* w = &v_.weights[std::size_t(o) * v_.taps];
       for (std::uint32_t y = start; y < end; ++y) {
-        axpy(acc.data(), &ring[(y % ring_rows) * row_len_], w[y - start], row_len_, y == start);
+        kernels_.axpy(acc.data(), &ring[(y % ring_rows) * row_len_], w[y - start], row_len_, y == start);
       }
       emit(o, acc.data());
     }

@@ -467,12 +467,12 @@ float* kept_scratch(std::size_t floats) {
   return scratch.get();
 }
 
-// Takes loaded source rows in order, one each from first_row() until done().
+// Takes the loaded source rows [first_row(), end_row()), in order.
 class row_taker {
  public:
   virtual ~row_taker() = default;
   virtual std::uint32_t first_row() const = 0;
-  virtual bool done() const = 0;
+  virtual std::uint32_t end_row() const = 0;
   virtual void take(std::uint32_t y, const float* source_row) = 0;
 };
 
@@ -570,11 +570,14 @@ class scaler {
           first_(begin),
           end_(end),
           first_source_(begin < end ? s.v_.start[begin] : 0),
+          end_source_(begin < end ? s.v_.start[end - 1] + s.v_.count[end - 1] : 0),
           accs_(std::size_t(s.open_rows_) * s.row_len_, 0.0f),
           filtered_(s.row_len_, 0.0f) {}
 
+    // Windows end in order, so the last output row is emitted with the row
+    // that ends its window.
     std::uint32_t first_row() const override { return first_source_; }
-    bool done() const override { return first_ >= end_; }
+    std::uint32_t end_row() const override { return end_source_; }
 
     // Filters row y and adds it into every open output row that reads it.
     void take(std::uint32_t y, const float* source_row) override {
@@ -597,7 +600,7 @@ class scaler {
    private:
     const scaler& s_;
     std::uint32_t first_, end_;  // output rows not yet emitted
-    std::uint32_t first_source_;
+    std::uint32_t first_source_, end_source_;
     std::vector<float> accs_;
     std::vector<float> filtered_;
   };
@@ -606,19 +609,18 @@ class scaler {
   class filler final : public row_taker {
    public:
     filler(const scaler& s, float* filtered, std::uint32_t begin, std::uint32_t end)
-        : s_(s), filtered_(filtered), next_(begin), end_(end) {}
+        : s_(s), filtered_(filtered), begin_(begin), end_(end) {}
 
-    std::uint32_t first_row() const override { return next_; }
-    bool done() const override { return next_ >= end_; }
+    std::uint32_t first_row() const override { return begin_; }
+    std::uint32_t end_row() const override { return end_; }
     void take(std::uint32_t y, const float* source_row) override {
       s_.filter_row(source_row, &filtered_[std::size_t(y - s_.y0_) * s_.row_len_]);
-      next_ = y + 1;
     }
 
    private:
     const scaler& s_;
     float* filtered_;
-    std::uint32_t next_, end_;
+    std::uint32_t begin_, end_;
   };
 
   // The second of two passes: each output row sums its window from the
@@ -664,7 +666,7 @@ class scaler {
     if (pushes()) {
       pusher p(*this, begin, end);
       std::vector<float> source_row(std::size_t(src_.width) * 4);
-      for (std::uint32_t y = p.first_row(); !p.done(); ++y) {
+      for (std::uint32_t y = p.first_row(); y < p.end_row(); ++y) {
         load_source_row(y, source_row.data());
         p.take(y, source_row.data());
       }
@@ -715,25 +717,35 @@ class scaler {
   std::uint32_t y0_ = 0, y1_ = 0;
 };
 
-// Loads each source row once and hands it to every taker that wants it,
-// until all are done; `load` is any of the scales (they read one source).
+// Loads each source row once and hands it to every taker that reads it;
+// `load` is any of the scales (they read one source). Rows go a block at a
+// time, each taker taking the whole block before the next: a taker's
+// weights then stay in the cache over the block, instead of the scales'
+// weights together pushing each other out for every row (at 8192² they are
+// a few MiB).
 void feed(const scaler& load, std::uint32_t source_width, const std::vector<std::unique_ptr<row_taker>>& takers) {
-  std::vector<float> source_row(std::size_t(source_width) * 4);
-  std::uint32_t y = ~0u;
-  for (const auto& t : takers)
-    if (!t->done()) y = std::min(y, t->first_row());
-  for (bool pending = true; pending; ++y) {
-    pending = false;
-    bool loaded = false;
+  constexpr std::size_t block_bytes = 512u << 10;
+  const std::size_t row_floats = std::size_t(source_width) * 4;
+  const std::uint32_t rows = std::uint32_t(std::max<std::size_t>(1, block_bytes / (row_floats * sizeof(float))));
+  std::uint32_t y0 = ~0u, y1 = 0;
+  for (const auto& t : takers) {
+    if (t->first_row() >= t->end_row()) continue;
+    y0 = std::min(y0, t->first_row());
+    y1 = std::max(y1, t->end_row());
+  }
+  if (y0 >= y1) return;
+  std::vector<float> block(std::size_t(std::min(rows, y1 - y0)) * row_floats);
+  for (std::uint32_t y = y0; y < y1; y += rows) {
+    const std::uint32_t end = std::min(y1 - y, rows) + y;
+    for (std::uint32_t r = y; r < end; ++r) {
+      const bool read = std::any_of(takers.begin(), takers.end(), [&](const std::unique_ptr<row_taker>& t) {
+        return t->first_row() <= r && r < t->end_row();
+      });
+      if (read) load.load_source_row(r, &block[std::size_t(r - y) * row_floats]);
+    }
     for (const auto& t : takers) {
-      if (t->done()) continue;
-      pending = true;
-      if (y < t->first_row()) continue;
-      if (!loaded) {
-        load.load_source_row(y, source_row.data());
-        loaded = true;
-      }
-      t->take(y, source_row.data());
+      for (std::uint32_t r = std::max(y, t->first_row()); r < std::min(end, t->end_row()); ++r)
+        t->take(r, &block[std::size_t(r - y) * row_floats]);
     }
   }
 }

@@ -229,11 +229,16 @@ void filter_row_sse(const float* __restrict in, const axis_weights& h, const flo
 __attribute__((target("avx"), always_inline)) inline void finish_pixel_avx(__m256 a, const float* w, const float* p,
                                                                             std::uint32_t k, std::uint32_t n,
                                                                             float* out) {
-  for (; k + 2 <= n; k += 2)
-    a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_loadu_ps(w + std::size_t(k) * 4), _mm256_loadu_ps(p + std::size_t(k) * 4)));
+  for (; k + 2 <= n; k += 2) {
+    const std::size_t o = std::size_t(k) * 4;
+    a = _mm256_add_ps(a, _mm256_mul_ps(_mm256_loadu_ps(w + o), _mm256_loadu_ps(p + o)));
+  }
   __m128 lo = _mm256_castps256_ps128(a);
   const __m128 hi = _mm256_extractf128_ps(a, 1);
-  if (k < n) lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(w + std::size_t(k) * 4), _mm_loadu_ps(p + std::size_t(k) * 4)));
+  if (k < n) {
+    const std::size_t o = std::size_t(k) * 4;
+    lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(w + o), _mm_loadu_ps(p + o)));
+  }
   _mm_storeu_ps(out, _mm_add_ps(lo, hi));
 }
 
@@ -588,8 +593,8 @@ class scaler {
       for (std::uint32_t o = first_; o < end_ && v.start[o] <= y; ++o) {
         const std::uint32_t start = v.start[o];
         if (y >= start + v.count[o]) continue;
-        s_.kernels_.axpy(&accs_[(o % open) * len], filtered_.data(), v.weights[std::size_t(o) * v.taps + (y - start)], len,
-             y == start);
+        s_.kernels_.axpy(&accs_[(o % open) * len], filtered_.data(), v.weights[std::size_t(o) * v.taps + (y - start)],
+                         len, y == start);
       }
       while (first_ < end_ && v.start[first_] + v.count[first_] == y + 1) {
         s_.emit(first_, &accs_[(first_ % open) * len]);
@@ -805,6 +810,8 @@ void run_shared(const pixel_view& src, const std::vector<std::unique_ptr<scaler>
     for (const scaler* s : pushed) {
       y0 = std::min(y0, s->first_source_row());
       y1 = std::max(y1, s->end_source_row());
+      // Each part also reads a window's worth of rows beyond its share for
+      // these: no more parts than their bands.
       parts = std::min(parts, std::max(s->band_count(threads), threads));
     }
     // Part i takes the source rows [y0 + begin, y0 + end) of the buffered

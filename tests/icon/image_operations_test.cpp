@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <sstream>
 
 #include "icon/icon_test_support.h"
@@ -104,13 +105,33 @@ TEST_F(ImageOperations, ResizedCopiesEqualEachScaledAlone) {
   }
 }
 
-TEST_F(ImageOperations, ResizeBeyondThePixelLimitFailsAfterItsLine) {
-  // The requests before it are carried out, the ones after it not.
-  fill({{20, 10}, {20, 10}, {20, 10}});
-  EXPECT_THROW(tavrenso::resize_images(out_, L"[0]{4,4},[1]{20000,20000},[2]{4,4}", false, list_, room()),
-               tavrenso::win_os_error);
-  EXPECT_EQ(out_.str(), L"  resize image [0] - 4x4\n  resize image [1] - 20000x20000\n");
-  EXPECT_EQ(sizes(), (size_list{{4, 4}, {20, 10}, {20, 10}}));
+TEST_F(ImageOperations, AFailingResizeStopsTheValueAfterItsLine) {
+  // The requests before it are carried out (here scaled together, ahead of
+  // it), the ones after it not: an image beyond the pixel limit, a locked one.
+  const struct {
+    const wchar_t* value;
+    std::size_t locked;  // index of the image held locked, or 3 for none
+    const wchar_t* lines;
+  } cases[] = {
+      {L"[0]{4,4},[2]{5,5},[1]{20000,20000},[1]{6,6}", 3,
+       L"  resize image [0] - 4x4\n  resize image [2] - 5x5\n  resize image [1] - 20000x20000\n"},
+      {L"[0]{4,4},[2]{5,5},[1]{6,6},[1]{7,7}", 1,
+       L"  resize image [0] - 4x4\n  resize image [2] - 5x5\n  resize image [1] - 6x6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.value, c.value + std::wcslen(c.value)));
+    list_.erase(list_.begin(), list_.end());
+    fill({{20, 10}});
+    tavrenso::copy_images(out_, L"[0]<2>", list_, room());
+    out_.str(L"");
+    {
+      tavrenso::icon_room& before = room();
+      tavrenso::_win::WICBitmapLock lock(c.locked < 3 ? &list_[c.locked] : &list_[0], c.locked < 3, 2);
+      EXPECT_THROW(tavrenso::resize_images(out_, c.value, false, list_, before), tavrenso::win_os_error);
+    }
+    EXPECT_EQ(out_.str(), c.lines);
+    EXPECT_EQ(sizes(), (size_list{{4, 4}, {20, 10}, {5, 5}}));
+  }
 }
 
 TEST_F(ImageOperations, Cut) {

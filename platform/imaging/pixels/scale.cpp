@@ -723,13 +723,12 @@ class scaler {
 };
 
 // Loads each source row once and hands it to every taker that reads it;
-// `load` is any of the scales (they read one source). Rows go a block at a
-// time, each taker taking the whole block before the next: a taker's
-// weights then stay in the cache over the block, instead of the scales'
-// weights together pushing each other out for every row (at 8192² they are
-// a few MiB).
-void feed(const scaler& load, std::uint32_t source_width, const std::vector<std::unique_ptr<row_taker>>& takers) {
-  constexpr std::size_t block_bytes = 512u << 10;
+// `load` is any of the scales (they read one source). Rows go in blocks of
+// up to block_bytes, each taker taking the whole block before the next: a
+// taker's weights then stay in the cache over the block, instead of all the
+// scales' weights pushing each other out for every row.
+void feed(const scaler& load, std::uint32_t source_width, const std::vector<std::unique_ptr<row_taker>>& takers,
+          std::size_t block_bytes) {
   const std::size_t row_floats = std::size_t(source_width) * 4;
   const std::uint32_t rows = std::uint32_t(std::max<std::size_t>(1, block_bytes / (row_floats * sizeof(float))));
   std::uint32_t y0 = ~0u, y1 = 0;
@@ -778,7 +777,8 @@ void run_shared(const pixel_view& src, const std::vector<std::unique_ptr<scaler>
   if (threads <= 1) {
     std::vector<std::unique_ptr<row_taker>> takers;
     for (const scaler* s : pushed) takers.push_back(std::make_unique<scaler::pusher>(*s, 0, s->height()));
-    feed(load, src.width, takers);
+    // All seven icon sizes of an 8192² source have 3.7 MiB of weights.
+    feed(load, src.width, takers, 512u << 10);
     return;
   }
 
@@ -830,7 +830,9 @@ void run_shared(const pixel_view& src, const std::vector<std::unique_ptr<scaler>
         const std::uint32_t oe = std::uint32_t(std::uint64_t(h) * end / rows);
         if (ob < oe) takers.push_back(std::make_unique<scaler::pusher>(*s, ob, oe));
       }
-      feed(load, src.width, takers);
+      // Row by row: a part serves fewer scales, and a block per thread
+      // would be that many more fresh pages.
+      feed(load, src.width, takers, 0);
     });
     for (std::size_t i = 0; i < group.size(); ++i) group[i]->sum_windows(filtered[i], threads);
     pushed.clear();

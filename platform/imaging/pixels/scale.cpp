@@ -291,9 +291,78 @@ __attribute__((target("avx"))) void filter_row_avx(const float* __restrict in, c
     finish_pixel_avx(_mm256_setzero_ps(), w4 + x * wstride, in + std::size_t(start[x]) * 4, 0, count[x],
                      out + std::size_t(x) * 4);
 }
+
+// Two source rows at once, each exactly as filter_row_avx: every weight is
+// read once for both, which halves the weight traffic (the weight table of
+// a big shrink does not fit the first-level cache), and eight chains of
+// additions are in flight.
+__attribute__((target("avx"))) void filter_rows2_avx(const float* __restrict in_a, const float* __restrict in_b,
+                                                     const axis_weights& h, const float* __restrict w4,
+                                                     std::uint32_t out_width, float* __restrict out_a,
+                                                     float* __restrict out_b) {
+  const std::size_t wstride = std::size_t(h.taps) * 4;
+  const std::uint32_t* const start = h.start.data();
+  const std::uint32_t* const count = h.count.data();
+  std::uint32_t x = 0;
+  for (; x + k_group <= out_width; x += k_group) {
+    const std::size_t s0 = std::size_t(start[x]) * 4, s1 = std::size_t(start[x + 1]) * 4;
+    const std::size_t s2 = std::size_t(start[x + 2]) * 4, s3 = std::size_t(start[x + 3]) * 4;
+    const float* const w0 = w4 + x * wstride;
+    const float* const w1 = w0 + wstride;
+    const float* const w2 = w1 + wstride;
+    const float* const w3 = w2 + wstride;
+    const std::uint32_t common = std::min(std::min(count[x], count[x + 1]), std::min(count[x + 2], count[x + 3])) & ~1u;
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+    __m256 b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
+    const std::size_t end = std::size_t(common) * 4;
+    for (std::size_t o = 0; o < end; o += 8) {
+      __m256 w = _mm256_loadu_ps(w0 + o);
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(in_a + s0 + o)));
+      b0 = _mm256_add_ps(b0, _mm256_mul_ps(w, _mm256_loadu_ps(in_b + s0 + o)));
+      w = _mm256_loadu_ps(w1 + o);
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(in_a + s1 + o)));
+      b1 = _mm256_add_ps(b1, _mm256_mul_ps(w, _mm256_loadu_ps(in_b + s1 + o)));
+      w = _mm256_loadu_ps(w2 + o);
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(in_a + s2 + o)));
+      b2 = _mm256_add_ps(b2, _mm256_mul_ps(w, _mm256_loadu_ps(in_b + s2 + o)));
+      w = _mm256_loadu_ps(w3 + o);
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(in_a + s3 + o)));
+      b3 = _mm256_add_ps(b3, _mm256_mul_ps(w, _mm256_loadu_ps(in_b + s3 + o)));
+    }
+    float* const oa = out_a + std::size_t(x) * 4;
+    float* const ob = out_b + std::size_t(x) * 4;
+    finish_pixel_avx(a0, w0, in_a + s0, common, count[x], oa);
+    finish_pixel_avx(b0, w0, in_b + s0, common, count[x], ob);
+    finish_pixel_avx(a1, w1, in_a + s1, common, count[x + 1], oa + 4);
+    finish_pixel_avx(b1, w1, in_b + s1, common, count[x + 1], ob + 4);
+    finish_pixel_avx(a2, w2, in_a + s2, common, count[x + 2], oa + 8);
+    finish_pixel_avx(b2, w2, in_b + s2, common, count[x + 2], ob + 8);
+    finish_pixel_avx(a3, w3, in_a + s3, common, count[x + 3], oa + 12);
+    finish_pixel_avx(b3, w3, in_b + s3, common, count[x + 3], ob + 12);
+  }
+  for (; x < out_width; ++x) {
+    const std::size_t s = std::size_t(start[x]) * 4;
+    finish_pixel_avx(_mm256_setzero_ps(), w4 + x * wstride, in_a + s, 0, count[x], out_a + std::size_t(x) * 4);
+    finish_pixel_avx(_mm256_setzero_ps(), w4 + x * wstride, in_b + s, 0, count[x], out_b + std::size_t(x) * 4);
+  }
+}
 #endif
 
 using filter_fn = void (*)(const float*, const axis_weights&, const float*, std::uint32_t, float*);
+using filter2_fn = void (*)(const float*, const float*, const axis_weights&, const float*, std::uint32_t, float*,
+                            float*);
+
+// Two rows with the baseline kernel, one after the other.
+void filter_rows2_base(const float* in_a, const float* in_b, const axis_weights& h, const float* w4,
+                       std::uint32_t out_width, float* out_a, float* out_b) {
+#if defined(__SSE2__)
+  filter_row_sse(in_a, h, w4, out_width, out_a);
+  filter_row_sse(in_b, h, w4, out_width, out_b);
+#else
+  filter_row_plain(in_a, h, w4, out_width, out_a);
+  filter_row_plain(in_b, h, w4, out_width, out_b);
+#endif
+}
 
 // Vertical step: acc = w * row, or acc += w * row; n is a multiple of
 // k_block. Each float on its own, so any vector width gives the same bits
@@ -328,13 +397,14 @@ using axpy_fn = void (*)(float*, const float*, float, std::size_t, bool);
 struct kernels {
   load_fn load;
   filter_fn filter;
+  filter2_fn filter2;
   axpy_fn axpy;
 };
 
 #if defined(__SSE2__)
-constexpr kernels k_baseline{load_row_base, filter_row_sse, axpy_base};
+constexpr kernels k_baseline{load_row_base, filter_row_sse, filter_rows2_base, axpy_base};
 #else
-constexpr kernels k_baseline{load_row_base, filter_row_plain, axpy_base};
+constexpr kernels k_baseline{load_row_base, filter_row_plain, filter_rows2_base, axpy_base};
 #endif
 
 bool cpu_runs_avx() {
@@ -354,6 +424,7 @@ kernels best_kernels() {
 #if defined(PLATFORM_SCALE_AVX)
   if (__builtin_cpu_supports("avx")) {
     k.filter = filter_row_avx;
+    k.filter2 = filter_rows2_avx;
     k.axpy = axpy_avx;
   }
 #endif
@@ -368,7 +439,7 @@ kernels kernels_for(detail::scale_path path) {
       return k_baseline;
 #if defined(PLATFORM_SCALE_AVX) && defined(PLATFORM_LOAD_AVX2)
     case detail::scale_path::avx:
-      return kernels{load_row_avx2, filter_row_avx, axpy_avx};
+      return kernels{load_row_avx2, filter_row_avx, filter_rows2_avx, axpy_avx};
 #endif
     default:
       break;
@@ -472,13 +543,15 @@ float* kept_scratch(std::size_t floats) {
   return scratch.get();
 }
 
-// Takes the loaded source rows [first_row(), end_row()), in order.
+// Takes the loaded source rows [first_row(), end_row()), in order: one at
+// a time, or rows y and y + 1 together.
 class row_taker {
  public:
   virtual ~row_taker() = default;
   virtual std::uint32_t first_row() const = 0;
   virtual std::uint32_t end_row() const = 0;
   virtual void take(std::uint32_t y, const float* source_row) = 0;
+  virtual void take2(std::uint32_t y, const float* row_y, const float* row_next) = 0;
 };
 
 // The three ways one scale runs, chosen by the work and the cores: one
@@ -566,6 +639,10 @@ class scaler {
     kernels_.filter(source_row, h_, h_weights4_.data(), width_, out);
   }
 
+  void filter_rows2(const float* a, const float* b, float* out_a, float* out_b) const {
+    kernels_.filter2(a, b, h_, h_weights4_.data(), width_, out_a, out_b);
+  }
+
   // Output rows [begin, end) built from source rows pushed in one after
   // another, from the first row they read.
   class pusher final : public row_taker {
@@ -577,7 +654,7 @@ class scaler {
           first_source_(begin < end ? s.v_.start[begin] : 0),
           end_source_(begin < end ? s.v_.start[end - 1] + s.v_.count[end - 1] : 0),
           accs_(std::size_t(s.open_rows_) * s.row_len_, 0.0f),
-          filtered_(s.row_len_, 0.0f) {}
+          filtered_(2 * s.row_len_, 0.0f) {}
 
     // Windows end in order, so the last output row is emitted with the row
     // that ends its window.
@@ -586,15 +663,26 @@ class scaler {
 
     // Filters row y and adds it into every open output row that reads it.
     void take(std::uint32_t y, const float* source_row) override {
+      s_.filter_row(source_row, filtered_.data());
+      push(y, filtered_.data());
+    }
+    void take2(std::uint32_t y, const float* row_y, const float* row_next) override {
+      float* const second = filtered_.data() + s_.row_len_;
+      s_.filter_rows2(row_y, row_next, filtered_.data(), second);
+      push(y, filtered_.data());
+      push(y + 1, second);
+    }
+
+   private:
+    void push(std::uint32_t y, const float* filtered) {
       const axis_weights& v = s_.v_;
       const std::uint32_t open = s_.open_rows_;
       const std::size_t len = s_.row_len_;
-      s_.filter_row(source_row, filtered_.data());
       for (std::uint32_t o = first_; o < end_ && v.start[o] <= y; ++o) {
         const std::uint32_t start = v.start[o];
         if (y >= start + v.count[o]) continue;
-        s_.kernels_.axpy(&accs_[(o % open) * len], filtered_.data(), v.weights[std::size_t(o) * v.taps + (y - start)],
-                         len, y == start);
+        s_.kernels_.axpy(&accs_[(o % open) * len], filtered, v.weights[std::size_t(o) * v.taps + (y - start)], len,
+                         y == start);
       }
       while (first_ < end_ && v.start[first_] + v.count[first_] == y + 1) {
         s_.emit(first_, &accs_[(first_ % open) * len]);
@@ -602,12 +690,11 @@ class scaler {
       }
     }
 
-   private:
     const scaler& s_;
     std::uint32_t first_, end_;  // output rows not yet emitted
     std::uint32_t first_source_, end_source_;
     std::vector<float> accs_;
-    std::vector<float> filtered_;
+    std::vector<float> filtered_;  // room for two rows
   };
 
   // Source rows [begin, end) filtered into the two-pass buffer.
@@ -618,11 +705,14 @@ class scaler {
 
     std::uint32_t first_row() const override { return begin_; }
     std::uint32_t end_row() const override { return end_; }
-    void take(std::uint32_t y, const float* source_row) override {
-      s_.filter_row(source_row, &filtered_[std::size_t(y - s_.y0_) * s_.row_len_]);
+    void take(std::uint32_t y, const float* source_row) override { s_.filter_row(source_row, row(y)); }
+    void take2(std::uint32_t y, const float* row_y, const float* row_next) override {
+      s_.filter_rows2(row_y, row_next, row(y), row(y + 1));
     }
 
    private:
+    float* row(std::uint32_t y) const { return &filtered_[std::size_t(y - s_.y0_) * s_.row_len_]; }
+
     const scaler& s_;
     float* filtered_;
     std::uint32_t begin_, end_;
@@ -748,8 +838,11 @@ void feed(const scaler& load, std::uint32_t source_width, const std::vector<std:
       if (read) load.load_source_row(r, &block[std::size_t(r - y) * row_floats]);
     }
     for (const auto& t : takers) {
-      for (std::uint32_t r = std::max(y, t->first_row()); r < std::min(end, t->end_row()); ++r)
-        t->take(r, &block[std::size_t(r - y) * row_floats]);
+      const std::uint32_t last = std::min(end, t->end_row());
+      std::uint32_t r = std::max(y, t->first_row());
+      for (; r + 2 <= last; r += 2)
+        t->take2(r, &block[std::size_t(r - y) * row_floats], &block[std::size_t(r + 1 - y) * row_floats]);
+      if (r < last) t->take(r, &block[std::size_t(r - y) * row_floats]);
     }
   }
 }

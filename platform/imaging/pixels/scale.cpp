@@ -814,13 +814,14 @@ class scaler {
 
 // Loads each source row once and hands it to every taker that reads it;
 // `load` is any of the scales (they read one source). Rows go in blocks of
-// up to block_bytes, each taker taking the whole block before the next: a
-// taker's weights then stay in the cache over the block, instead of all the
-// scales' weights pushing each other out for every row.
+// up to block_bytes but at least two rows (filtered two at a time), each
+// taker taking the whole block before the next: a taker's weights then stay
+// in the cache over the block, instead of all the scales' weights pushing
+// each other out for every row.
 void feed(const scaler& load, std::uint32_t source_width, const std::vector<std::unique_ptr<row_taker>>& takers,
           std::size_t block_bytes) {
   const std::size_t row_floats = std::size_t(source_width) * 4;
-  const std::uint32_t rows = std::uint32_t(std::max<std::size_t>(1, block_bytes / (row_floats * sizeof(float))));
+  const std::uint32_t rows = std::uint32_t(std::max<std::size_t>(2, block_bytes / (row_floats * sizeof(float))));
   std::uint32_t y0 = ~0u, y1 = 0;
   for (const auto& t : takers) {
     if (t->first_row() >= t->end_row()) continue;
@@ -923,8 +924,8 @@ void run_shared(const pixel_view& src, const std::vector<std::unique_ptr<scaler>
         const std::uint32_t oe = std::uint32_t(std::uint64_t(h) * end / rows);
         if (ob < oe) takers.push_back(std::make_unique<scaler::pusher>(*s, ob, oe));
       }
-      // Row by row: a part serves fewer scales, and a block per thread
-      // would be that many more fresh pages.
+      // Two rows at a time: a part serves fewer scales, and a bigger block
+      // per thread would be that many more fresh pages.
       feed(load, src.width, takers, 0);
     });
     for (std::size_t i = 0; i < group.size(); ++i) group[i]->sum_windows(filtered[i], threads);

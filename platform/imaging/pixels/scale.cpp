@@ -554,6 +554,10 @@ class row_taker {
   virtual void take2(std::uint32_t y, const float* row_y, const float* row_next) = 0;
 };
 
+class scaler;
+void feed(const scaler& load, std::uint32_t source_width, const std::vector<std::unique_ptr<row_taker>>& takers,
+          std::size_t block_bytes);
+
 // The three ways one scale runs, chosen by the work and the cores: one
 // thread for small images; two passes through one buffer of filtered rows
 // for narrow results; bands of output rows for wide ones.
@@ -739,11 +743,9 @@ class scaler {
   void run_two_pass(std::uint32_t threads) const {
     float* const filtered = kept_scratch(filtered_floats());
     run_parallel(threads, threads * 4, y1_ - y0_, [&](std::uint32_t begin, std::uint32_t end) {
-      std::vector<float> source_row(std::size_t(src_.width) * 4);
-      for (std::uint32_t y = y0_ + begin; y < y0_ + end; ++y) {
-        load_source_row(y, source_row.data());
-        filter_row(source_row.data(), &filtered[std::size_t(y - y0_) * row_len_]);
-      }
+      std::vector<std::unique_ptr<row_taker>> fill;
+      fill.push_back(std::make_unique<filler>(*this, filtered, y0_ + begin, y0_ + end));
+      feed(*this, src_.width, fill, 0);
     });
     sum_windows(filtered, threads);
   }
@@ -759,12 +761,9 @@ class scaler {
   // are open at once (shrinking), else pulling.
   void band(std::uint32_t begin, std::uint32_t end) const {
     if (pushes()) {
-      pusher p(*this, begin, end);
-      std::vector<float> source_row(std::size_t(src_.width) * 4);
-      for (std::uint32_t y = p.first_row(); y < p.end_row(); ++y) {
-        load_source_row(y, source_row.data());
-        p.take(y, source_row.data());
-      }
+      std::vector<std::unique_ptr<row_taker>> push;
+      push.push_back(std::make_unique<pusher>(*this, begin, end));
+      feed(*this, src_.width, push, 0);
     } else {
       pull(begin, end);
     }

@@ -1,10 +1,11 @@
 // Separable Catmull-Rom resampling on premultiplied float pixels.
 //
-// Rows are filtered horizontally one at a time; the vertical pass then works
-// on those narrow rows, either pulling each output row from a ring of the
-// filtered rows it needs (enlarging: few rows per output row) or pushing each
-// filtered row into the few output rows it feeds (shrinking). Both keep only
-// a handful of rows besides the source and the result.
+// Rows are filtered horizontally (one or two at a time); the vertical pass
+// then works on those narrow rows, either pulling each output row from a
+// ring of the filtered rows it needs (enlarging: few rows per output row) or
+// pushing each filtered row into the few output rows it feeds (shrinking).
+// Both keep only a handful of rows besides the source and the result.
+// Several sizes of one source can share the passes over its rows.
 #include "imaging/pixels/scale.h"
 
 #include <algorithm>

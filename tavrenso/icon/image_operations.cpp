@@ -47,14 +47,15 @@ struct resize_job {
   std::uint32_t index, width, height;
 };
 
-// Scales, at once, the requests from `first` on that can be scaled now: up
-// to the first one on an image an earlier one of them changes. Their results
-// go to ready (by request), to be put in place when each request's turn
-// comes; sizes are those the request will ask for then, as no other request
-// touches its image before. When this fails, each is scaled in its turn, as
-// alone, and fails there if it fails.
+// Scales, at once, the requests from `first` (whose turn it is, checked and
+// counted in `room`) on that can be scaled now: up to the first one on an
+// image an earlier one of them changes, or one that will be refused. Their
+// results go to ready (by request), to be put in place when each request's
+// turn comes; sizes are those the request will ask for then, as no other
+// request touches its image before. When this fails, each is scaled in its
+// turn, as alone, and fails there if it fails.
 void scale_ahead(const std::vector<resize_job>& requests, std::size_t first, bool keep_aspect,
-                 const image_list& list, std::vector<_win::WICBitmap>& ready) {
+                 const image_list& list, icon_room room, std::vector<_win::WICBitmap>& ready) {
   std::vector<_win::WICBitmap::scale_job> jobs;
   std::vector<std::size_t> job_request;
   std::vector<std::uint32_t> images;
@@ -70,6 +71,13 @@ void scale_ahead(const std::vector<resize_job>& requests, std::size_t first, boo
                                                      static_cast<std::int32_t>(r.height), keep_aspect);
     if (!_win::image_size_allowed(asked.first, asked.second)) break;  // refused in its turn
     if (asked.first == 0 || asked.second == 0) continue;
+    if (i != first) {
+      try {
+        room.resize(r.index, image.size(), asked);
+      } catch (const std::exception&) {
+        break;  // refused in its turn
+      }
+    }
     jobs.push_back({&image, asked});
     job_request.push_back(i);
   }
@@ -111,7 +119,7 @@ void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspe
     _win::check_image_size(asked.first, asked.second);
     // A 0 side leaves the image as it is.
     if (asked.first != 0 && asked.second != 0) room.resize(r.index, before, asked);
-    if (ready[i].image() == nullptr) scale_ahead(requests, i, keep_aspect, list, ready);
+    if (ready[i].image() == nullptr) scale_ahead(requests, i, keep_aspect, list, room, ready);
     if (ready[i].image() != nullptr)
       image = std::move(ready[i]);
     else

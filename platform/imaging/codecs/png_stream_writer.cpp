@@ -61,6 +61,17 @@ void add_chunk(byte_vector& out, const char* type, const std::uint8_t* body, std
   close_chunk(out, at, type);
 }
 
+// Four-byte pixels copied with their first and third bytes swapped, written
+// so that the compiler makes vector code of it (the swap in place is not).
+void swap_red_blue_4(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  for (std::size_t i = 0; i < 4 * pixels; i += 4) {
+    out[i] = in[i + 2];
+    out[i + 1] = in[i + 1];
+    out[i + 2] = in[i];
+    out[i + 3] = in[i + 3];
+  }
+}
+
 int channels_of(int color_type) {
   switch (color_type) {
     case 2: return 3;
@@ -89,9 +100,13 @@ HRESULT write(const png_stream_image& im, byte_vector& out) {
   std::uint8_t* cur = s.rows.data() + row_bytes;
   for (std::uint32_t y = 0; y < im.height; ++y) {
     const std::uint8_t* in = im.pixels + std::size_t(y) * im.stride;
-    std::memcpy(cur, in, row_bytes);
-    if (im.bgr) {
-      for (std::size_t x = 0; x + 2 < row_bytes; x += channels) std::swap(cur[x], cur[x + 2]);
+    if (im.bgr && channels == 4) {
+      swap_red_blue_4(in, cur, row_bytes / 4);
+    } else {
+      std::memcpy(cur, in, row_bytes);
+      if (im.bgr) {
+        for (std::size_t x = 0; x + 2 < row_bytes; x += channels) std::swap(cur[x], cur[x + 2]);
+      }
     }
     std::uint8_t* line = &s.filtered[std::size_t(y) * (row_bytes + 1)];
     line[0] = std::uint8_t(im.filter);

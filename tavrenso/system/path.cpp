@@ -48,9 +48,32 @@ void basic_path<String, Traits>::_Make() {
   root_end_ = root_end;
 }
 
+namespace {
+
+// Characters no path may hold, beside the controls 1 to 31 (the pattern's
+// [^\x01-\x1F:*?"<>|]).
+bool is_forbidden(wchar_t c) {
+  switch (c) {
+    case L':': case L'*': case L'?': case L'"': case L'<': case L'>': case L'|': return true;
+    default: return c >= 0x01 && c <= 0x1F;
+  }
+}
+
+}  // namespace
+
 template <class String, class Traits>
 bool basic_path<String, Traits>::_Validate(size_type& root_end) const {
   if (text_.empty()) return false;
+  // Without a colon or a leading double backslash the pattern's first branch
+  // cannot match, and its last one matches when no character is forbidden:
+  // decided here without the regex, whose matching and compiling cost more
+  // than a split's images.
+  if (text_.find(L':') == String::npos && text_.compare(0, 2, L"\\\\") != 0) {
+    root_end = 0;
+    for (const wchar_t c : text_)
+      if (is_forbidden(c)) return false;
+    return true;
+  }
   // Compiled once: a program run makes many paths, and compiling costs far
   // more than matching.
   static const platform::wregex pattern(Traits::pattern());

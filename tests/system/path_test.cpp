@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/regex.h"
 #include "tavrenso/system/path.h"
 
 namespace tavrenso {
@@ -71,6 +73,28 @@ INSTANTIATE_TEST_SUITE_P(
         construction_case{L"\u00C4:\\x", L"\u00C4:\\x", 2},
         construction_case{L"\\\\\u03B1\u03B2\\C$\\x", L"\\\\\u03B1\u03B2\\C$\\x", 7},
         construction_case{L"caf\u00E9 \u65E5\u672C.png", L"caf\u00E9 \u65E5\u672C.png", 0}));
+
+// Most paths are told valid without the pattern: every short text over
+// characters that matter to it is judged as the pattern judges it.
+TEST(PathConstruction, AgreesWithThePattern) {
+  const platform::wregex pattern(path_traits<wchar_t>::pattern());
+  const std::wstring alphabet(L"aC\\/:*?\"<>|.$ \x01\x1F\x7F\u00E9\0", 19);
+  std::vector<std::wstring> texts{L""};
+  for (std::size_t begin = 0, length = 0; length < 3; ++length) {
+    const std::size_t end = texts.size();
+    for (std::size_t i = begin; i < end; ++i)
+      for (const wchar_t c : alphabet) texts.push_back(texts[i] + c);
+    begin = end;
+  }
+  for (const std::wstring& given : texts) {
+    std::wstring made = given;
+    for (wchar_t& c : made) path_traits<wchar_t>::make_preferred(c);
+    if (!made.empty() && made.back() == L'\\') made.pop_back();
+    const bool valid = !made.empty() && boost::regex_match(made, pattern);
+    const wpath_t path(given);
+    EXPECT_EQ(path.text(), valid ? made : std::wstring()) << testing::PrintToString(given);
+  }
+}
 
 TEST(PathCopy, CopyingNormalisesAgain) {
   const wpath_t made(L"C:\\dir\\\\");

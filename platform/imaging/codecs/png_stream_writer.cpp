@@ -27,12 +27,36 @@ struct compressor_deleter {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
+// Bytes left as they are when the block is made: every use writes before it
+// reads, and clearing would touch all the pages of a bound that the
+// compressed data mostly does not reach.
+class raw_bytes {
+ public:
+  // Room for n bytes, the old block going before a bigger one comes.
+  void ensure(std::size_t n) {
+    if (n <= size_) return;
+    release();
+    data_.reset(new std::uint8_t[n]);
+    size_ = n;
+  }
+  void release() noexcept {
+    data_.reset();
+    size_ = 0;
+  }
+  std::uint8_t* data() noexcept { return data_.get(); }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+};
+
 // Kept by each thread from one image to the next: a fresh compressor and
 // fresh buffers cost a page fault per 4 KiB.
 struct scratch {
   std::unique_ptr<libdeflate_compressor, compressor_deleter> compressor;
-  std::vector<std::uint8_t> filtered;  // filter byte and row, every row
-  std::vector<std::uint8_t> compressed;
+  raw_bytes filtered;  // filter byte and row, every row
+  raw_bytes compressed;
   std::vector<std::uint8_t> rows;      // the previous and current row in file order
 };
 
@@ -61,6 +85,17 @@ void add_chunk(byte_vector& out, const char* type, const std::uint8_t* body, std
   close_chunk(out, at, type);
 }
 
+// Four-byte pixels copied with their first and third bytes swapped, written
+// so that the compiler makes vector code of it (the swap in place is not).
+void swap_red_blue_4(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) {
+  for (std::size_t i = 0; i < 4 * pixels; i += 4) {
+    out[i] = in[i + 2];
+    out[i + 1] = in[i + 1];
+    out[i + 2] = in[i];
+    out[i + 3] = in[i + 3];
+  }
+}
+
 int channels_of(int color_type) {
   switch (color_type) {
     case 2: return 3;
@@ -80,20 +115,21 @@ HRESULT write(const png_stream_image& im, byte_vector& out) {
   const std::size_t row_bytes = (std::size_t(im.width) * channels * im.bit_depth + 7) / 8;
   const std::size_t bpp = std::max<std::size_t>(1, channels * im.bit_depth / 8);
   const std::size_t raw = std::size_t(im.height) * (row_bytes + 1);
-  if (s.filtered.size() < raw) {
-    s.filtered = std::vector<std::uint8_t>();  // the old block goes before the new one comes
-    s.filtered.resize(raw);
-  }
+  s.filtered.ensure(raw);
   s.rows.assign(2 * row_bytes, 0);
   std::uint8_t* prev = s.rows.data();
   std::uint8_t* cur = s.rows.data() + row_bytes;
   for (std::uint32_t y = 0; y < im.height; ++y) {
     const std::uint8_t* in = im.pixels + std::size_t(y) * im.stride;
-    std::memcpy(cur, in, row_bytes);
-    if (im.bgr) {
-      for (std::size_t x = 0; x + 2 < row_bytes; x += channels) std::swap(cur[x], cur[x + 2]);
+    if (im.bgr && channels == 4) {
+      swap_red_blue_4(in, cur, row_bytes / 4);
+    } else {
+      std::memcpy(cur, in, row_bytes);
+      if (im.bgr) {
+        for (std::size_t x = 0; x + 2 < row_bytes; x += channels) std::swap(cur[x], cur[x + 2]);
+      }
     }
-    std::uint8_t* line = &s.filtered[std::size_t(y) * (row_bytes + 1)];
+    std::uint8_t* line = s.filtered.data() + std::size_t(y) * (row_bytes + 1);
     line[0] = std::uint8_t(im.filter);
     filter_row(std::uint8_t(im.filter), cur, prev, row_bytes, bpp, line + 1);
     std::swap(prev, cur);
@@ -113,12 +149,9 @@ HRESULT write(const png_stream_image& im, byte_vector& out) {
   if (im.palette_rgb) add_chunk(bytes, "PLTE", im.palette_rgb, 3 * im.palette_count);
   if (im.palette_alpha && im.alpha_count) add_chunk(bytes, "tRNS", im.palette_alpha, im.alpha_count);
 
-  // Compressed into the kept scratch (a fresh buffer of the bound's size
-  // would be cleared first), then cut into chunks only when it is huge.
-  if (s.compressed.size() < bound) {
-    s.compressed = std::vector<std::uint8_t>();
-    s.compressed.resize(bound);
-  }
+  // Compressed into the kept scratch, then cut into chunks only when it is
+  // huge.
+  s.compressed.ensure(bound);
   const std::size_t len =
       libdeflate_zlib_compress(s.compressor.get(), s.filtered.data(), raw, s.compressed.data(), bound);
   if (len == 0) return E_FAIL;  // cannot happen with the bound's room
@@ -126,8 +159,8 @@ HRESULT write(const png_stream_image& im, byte_vector& out) {
   for (std::size_t at = 0; at < len; at += max_idat)
     add_chunk(bytes, "IDAT", s.compressed.data() + at, std::min(max_idat, len - at));
   add_chunk(bytes, "IEND", nullptr, 0);
-  if (s.filtered.size() > kept_scratch) s.filtered = std::vector<std::uint8_t>();
-  if (s.compressed.size() > kept_scratch) s.compressed = std::vector<std::uint8_t>();
+  if (s.filtered.size() > kept_scratch) s.filtered.release();
+  if (s.compressed.size() > kept_scratch) s.compressed.release();
   out = std::move(bytes);
   return S_OK;
 }

@@ -4,6 +4,9 @@
 #include <sched.h>
 #endif
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -23,11 +26,17 @@ class worker_pool {
     }
     {
       std::lock_guard<std::mutex> hold(mutex_);
+      // Helpers start with every signal blocked, so a signal always reaches a
+      // thread that holds it while it creates and registers a temporary file.
+      sigset_t all, before;
+      sigfillset(&all);
+      pthread_sigmask(SIG_SETMASK, &all, &before);
       try {
         while (threads_.size() < helpers) threads_.emplace_back([this] { serve(); });
       } catch (const std::system_error&) {
         // Fewer helpers, or none: the work gets done all the same.
       }
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
       job_ = &work;
       open_ = std::min<std::size_t>(helpers, threads_.size());
       taken_ = finished_ = 0;

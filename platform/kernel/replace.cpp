@@ -27,7 +27,7 @@ bool native(const wchar_t* name, std::string& path) {
 constexpr int slot_count = 16;
 struct removal_slot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 armed
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};  // all members initialised: constant-initialised, no page touched at start
 };
 removal_slot slots[slot_count];
 constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
 #include "sorvane/formats/quote_scan.h"
+#include "sorvane/model/document_memory.h"
 #include "sorvane/model/node_pool.h"
 
 namespace sorvane {
@@ -34,7 +37,7 @@ inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\
 class parser {
  public:
   parser(const char* first, const char* last, node* root)
-      : end_(last), p_(first), container_(root), current_(root) {
+      : end_(last), p_(first), container_(root), current_(root), memory_(root->memory()) {
     const char* const* l = json_literals;
     quote_ = l[literal_quote][0];
     colon_ = l[literal_separator][0];
@@ -45,6 +48,13 @@ class parser {
     close_array_ = l[literal_array][1];
   }
 
+  // Children not yet listed die with the parser (a failed or aborted parse).
+  ~parser() {
+    for (node* n : children_) delete n;
+  }
+  parser(const parser&) = delete;
+  parser& operator=(const parser&) = delete;
+
   // True when the whole text is one object; else stop() is where it ended.
   bool run();
   const char* stop() const noexcept { return p_; }
@@ -53,6 +63,7 @@ class parser {
   struct frame {
     bool array;
     const char* item_start;  // where the current member or element attempt began
+    std::size_t first_child;  // where its children start in children_
   };
 
   const char* skip(const char* p) const noexcept {
@@ -94,13 +105,22 @@ class parser {
   // matches (p_ is not meaningful then: the caller restores).
   bool value(bool& opened);
   bool open(char bracket);
+  // Lists the children of the container that closes (f's) and leaves it.
+  void close(const frame& f);
   void close();
+  // A new unlisted child of container_, held by children_ until its
+  // container closes.
+  node* new_child();
+  // A NUL-terminated copy of [first, last) in the document's memory.
+  const char* keep(const char* first, const char* last, std::uint32_t& size);
 
   const char* const end_;
   const char* p_;
   node* container_;
   node* current_;
   std::vector<frame> stack_;
+  std::vector<node*> children_;  // the open containers' children, in order
+  document_memory& memory_;
   node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
   char quote_, colon_, comma_, open_object_, close_object_, open_array_, close_array_;
 };
@@ -143,6 +163,27 @@ void parser::close() {
   if (node* up = container_->parent()) container_ = current_ = up;
 }
 
+void parser::close(const frame& f) {
+  const std::size_t count = children_.size() - f.first_child;
+  container_->adopt_children(children_.data() + f.first_child, static_cast<unsigned>(count), memory_);
+  children_.resize(f.first_child);
+  close();
+}
+
+node* parser::new_child() {
+  children_.push_back(nullptr);  // room first: a failed push leaves no node behind
+  node* n = new (blocks_) node(container_, node::unlisted_t{});
+  children_.back() = n;
+  return n;
+}
+
+const char* parser::keep(const char* first, const char* last, std::uint32_t& size) {
+  const auto n = static_cast<std::size_t>(last - first);
+  if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  size = static_cast<std::uint32_t>(n);
+  return memory_.copy_text(first, n);
+}
+
 bool parser::value(bool& opened) {
   opened = false;
   const char* q = skip(p_);
@@ -174,7 +215,9 @@ bool parser::value(bool& opened) {
   if (c == quote_) {
     const char *first, *last, *end;
     if (!quoted(q, first, last, end)) return false;
-    current_->set_string(grenwick::u8string(first, last));
+    std::uint32_t size;
+    const char* text = keep(first, last, size);
+    current_->refer_string(text, size);
     p_ = end;
     return true;
   }
@@ -186,14 +229,14 @@ bool parser::value(bool& opened) {
       p_ = r + 1;
       return true;
     }
-    stack_.push_back(frame{true, q + 1});
+    stack_.push_back(frame{true, q + 1, children_.size()});
     opened = true;
     p_ = q + 1;
     return true;
   }
   if (c == open_object_) {
     if (!open(c)) return false;
-    stack_.push_back(frame{false, q + 1});
+    stack_.push_back(frame{false, q + 1, children_.size()});
     opened = true;
     p_ = q + 1;
     return true;
@@ -214,7 +257,8 @@ bool parser::run() {
   }
   open(open_object_);
   stack_.reserve(16);
-  stack_.push_back(frame{false, q + 1});
+  children_.reserve(64);
+  stack_.push_back(frame{false, q + 1, 0});
   p_ = q + 1;
 
   // first: the optional first member or element is next; else the repeated
@@ -231,7 +275,7 @@ bool parser::run() {
     if (!first) {
       if (!at(q, comma_)) {
         if (!at(q, f.array ? close_array_ : close_object_)) return fail();
-        close();
+        close(f);
         p_ = q + 1;
         stack_.pop_back();
         if (stack_.empty()) return p_ == end_;
@@ -240,7 +284,7 @@ bool parser::run() {
       q = skip(q + 1);
     }
     if (f.array) {
-      current_ = new (blocks_) node(container_);
+      current_ = new_child();
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -251,12 +295,11 @@ bool parser::run() {
         }
         return fail();
       }
-      const bool closed = quoted(q, name_first, name_last, name_end);
-      // add_null with the name, without copying the name a second time.
-      grenwick::u8string name(name_first, name_last);
-      current_ = new (blocks_) node(container_);
-      current_->set_name(std::move(name));
-      if (!closed) return fail();
+      if (!quoted(q, name_first, name_last, name_end)) return fail();
+      std::uint32_t size;
+      const char* name = keep(name_first, name_last, size);
+      current_ = new_child();
+      current_->refer_name(name, size);
       q = skip(name_end);
       if (!at(q, colon_)) return fail();
       q = q + 1;

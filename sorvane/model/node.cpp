@@ -103,9 +103,8 @@ void node_content::destroy_value(node_type_t t) {
   value.nodes = {nullptr, 0, 0};
 }
 
-void node_content::set_type(node_type_t t) {
+void node_content::change_type(node_type_t t) {
   const node_type_t old = type();
-  if (old == t) return;
   if (old == type_string) {
     destroy_value(type_string);
   } else if (old == type_nodes) {
@@ -114,14 +113,6 @@ void node_content::set_type(node_type_t t) {
   }
   kind = static_cast<unsigned char>((kind & ~type_mask) | t);
   if (t == type_string || t == type_nodes) create_value(t);
-}
-
-void node_content::set_flags(node_flag_t mask, bool clear) noexcept {
-  if (clear) {
-    if ((kind & mask) == mask) kind = static_cast<unsigned char>(kind & ~mask);
-  } else if ((kind & mask) != mask) {
-    kind = static_cast<unsigned char>(kind | mask);
-  }
 }
 
 std::string_view node_content::string_value() const {
@@ -201,22 +192,6 @@ void node::adopt_children(node* const* children, unsigned count, document_memory
 // ---- setters ----
 
 void node::set_null() { content_.set_type(type_null); }
-
-void node::set_integer(std::int64_t value, bool hex) {
-  content_.set_type(type_integer);
-  content_.set_flags(flag_hex, !hex);
-  content_.value.integer = value;
-}
-
-void node::set_real(double value) {
-  content_.set_type(type_real);
-  content_.value.real = value;
-}
-
-void node::set_boolean(bool value) {
-  content_.set_type(type_boolean);
-  content_.value.boolean = value ? 1 : 0;
-}
 
 void node::set_string(std::string_view value) {
   if (content_.type() == type_string) {

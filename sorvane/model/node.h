@@ -96,9 +96,21 @@ class node_content {
   bool has_flag(node_flag_t flag) const noexcept { return (kind & flag) != 0; }
 
   // Changes the type; the same type again keeps value, children and flags.
-  void set_type(node_type_t type);
+  // Inline from one scalar type (or null) to another: a parser's every value.
+  void set_type(node_type_t t) {
+    const node_type_t old = type();
+    if (old == t) return;
+    if (old == type_string || old == type_nodes || t == type_string || t == type_nodes) return change_type(t);
+    kind = static_cast<unsigned char>((kind & ~type_mask) | t);
+  }
   // Sets (clear false) or clears (clear true) flag bits; the type bits stay.
-  void set_flags(node_flag_t mask, bool clear) noexcept;
+  void set_flags(node_flag_t mask, bool clear) noexcept {
+    if (clear) {
+      if ((kind & mask) == mask) kind = static_cast<unsigned char>(kind & ~mask);
+    } else if ((kind & mask) != mask) {
+      kind = static_cast<unsigned char>(kind | mask);
+    }
+  }
   // Build or destroy the string or list in place and reset the scalar slot;
   // for type_string and type_nodes the stored type must equal type.
   void create_value(node_type_t type);
@@ -143,6 +155,7 @@ class node_content {
   value_t value;
 
  private:
+  void change_type(node_type_t t);
   void release_name() noexcept;
   void release_string() noexcept;
   // Empties the child list, first to last, each slot nulled before its node
@@ -189,9 +202,19 @@ class node final : public grenwick::not_copyable {
 
   // Setters: the node takes the type and the value.
   void set_null();
-  void set_integer(std::int64_t value, bool hex);
-  void set_real(double value);
-  void set_boolean(bool value);
+  void set_integer(std::int64_t value, bool hex) {
+    content_.set_type(type_integer);
+    content_.set_flags(flag_hex, !hex);
+    content_.value.integer = value;
+  }
+  void set_real(double value) {
+    content_.set_type(type_real);
+    content_.value.real = value;
+  }
+  void set_boolean(bool value) {
+    content_.set_type(type_boolean);
+    content_.value.boolean = value ? 1 : 0;
+  }
   void set_string(std::string_view value);
   void set_node();
   void set_array();

@@ -23,7 +23,10 @@ namespace _sorvane_intern {
 void node_content::destroy_children() noexcept {
   node_pool::dead_blocks dead;
   auto kill = [&dead](node* n) {
-    n->~node();
+    // A scalar that owns no text has nothing to destroy: most leaves of a
+    // parsed document.
+    const node_content& c = n->content_;
+    if (c.owned != 0 || c.type() == type_nodes || c.has_flag(flag_root)) n->~node();
     dead.add(n);
   };
   node* current = nullptr;  // the node whose list is walked; null: this list

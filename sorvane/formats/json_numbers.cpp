@@ -204,6 +204,23 @@ bool decimal_to_double(std::uint64_t w, int q, bool negative, double& out) noexc
   return true;
 }
 
+// The value of eight decimal digits at p, false unless all eight are digits:
+// a SWAR reading in three multiplications instead of a chain of eight.
+bool eight_digits(const char* p, const char* end, std::uint64_t& value) noexcept {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first digit is the lowest byte");
+  if (end - p < 8) return false;
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if ((((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u) != 0) return false;
+  v -= 0x3030303030303030u;
+  v = v * 10 + (v >> 8);  // pairs
+  v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
 // Most numbers are plain decimals: an optional sign, up to 19 digits with or
 // without a point, an optional short exponent. Nothing earlier in the
 // grammar's order can match them and none of their runs can overflow, so
@@ -233,6 +250,9 @@ bool scan_decimal(const char* first, const char* end, number_match& m) noexcept 
   int q = 0;
   if (point) {
     const char* const fraction = ++p;
+    // Long fractions (most reals written by programs) eight digits at a time.
+    for (std::uint64_t eight; (p - 1 - digits) + 8 <= most_digits && eight_digits(p, end, eight); p += 8)
+      w = w * 100000000 + eight;
     for (; p != end && is_digit(*p); ++p) {
       if (p - 1 - digits == most_digits) return false;
       w = w * 10 + static_cast<unsigned>(*p - '0');

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -118,7 +119,10 @@ class parser {
   const char* p_;
   node* container_;
   node* current_;
-  std::vector<frame> stack_;
+  // The open containers: room for the deepest nesting from the start, so
+  // opening one is a store, not a call.
+  std::unique_ptr<frame[]> frames_{new frame[max_nesting_depth]};
+  std::size_t depth_ = 0;
   std::vector<node*> children_;  // the open containers' children, in order
   document_memory& memory_;
   node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
@@ -152,7 +156,7 @@ bool parser::quoted(const char* p, const char*& first, const char*& last, const 
 }
 
 bool parser::open(char bracket) {
-  if (stack_.size() >= max_nesting_depth) return false;
+  if (depth_ >= max_nesting_depth) return false;
   if (bracket == open_array_) current_->set_array();
   else current_->set_node();
   container_ = current_;
@@ -229,14 +233,14 @@ bool parser::value(bool& opened) {
       p_ = r + 1;
       return true;
     }
-    stack_.push_back(frame{true, q + 1, children_.size()});
+    frames_[depth_++] = frame{true, q + 1, children_.size()};
     opened = true;
     p_ = q + 1;
     return true;
   }
   if (c == open_object_) {
     if (!open(c)) return false;
-    stack_.push_back(frame{false, q + 1, children_.size()});
+    frames_[depth_++] = frame{false, q + 1, children_.size()};
     opened = true;
     p_ = q + 1;
     return true;
@@ -256,20 +260,19 @@ bool parser::run() {
     return false;
   }
   open(open_object_);
-  stack_.reserve(16);
   children_.reserve(64);
-  stack_.push_back(frame{false, q + 1, 0});
+  frames_[depth_++] = frame{false, q + 1, 0};
   p_ = q + 1;
 
   // first: the optional first member or element is next; else the repeated
   // comma part or the closing bracket.
   bool first = true;
   auto fail = [&] {
-    p_ = skip(stack_.front().item_start);
+    p_ = skip(frames_[0].item_start);
     return false;
   };
   for (;;) {
-    frame& f = stack_.back();
+    frame& f = frames_[depth_ - 1];
     f.item_start = p_;
     q = skip(p_);
     if (!first) {
@@ -277,8 +280,7 @@ bool parser::run() {
         if (!at(q, f.array ? close_array_ : close_object_)) return fail();
         close(f);
         p_ = q + 1;
-        stack_.pop_back();
-        if (stack_.empty()) return p_ == end_;
+        if (--depth_ == 0) return p_ == end_;
         continue;
       }
       q = skip(q + 1);

@@ -38,16 +38,7 @@ inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\
 class parser {
  public:
   parser(const char* first, const char* last, node* root)
-      : end_(last), p_(first), container_(root), current_(root), memory_(root->memory()) {
-    const char* const* l = json_literals;
-    quote_ = l[literal_quote][0];
-    colon_ = l[literal_separator][0];
-    comma_ = l[literal_comma][0];
-    open_object_ = l[literal_object][0];
-    close_object_ = l[literal_object][1];
-    open_array_ = l[literal_array][0];
-    close_array_ = l[literal_array][1];
-  }
+      : end_(last), p_(first), container_(root), current_(root), memory_(root->memory()) {}
 
   // Children not yet listed die with the parser (a failed or aborted parse).
   ~parser() {
@@ -126,7 +117,13 @@ class parser {
   std::vector<node*> children_;  // the open containers' children, in order
   document_memory& memory_;
   node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
-  char quote_, colon_, comma_, open_object_, close_object_, open_array_, close_array_;
+  static constexpr char quote_ = json_literals[literal_quote][0];
+  static constexpr char colon_ = json_literals[literal_separator][0];
+  static constexpr char comma_ = json_literals[literal_comma][0];
+  static constexpr char open_object_ = json_literals[literal_object][0];
+  static constexpr char close_object_ = json_literals[literal_object][1];
+  static constexpr char open_array_ = json_literals[literal_array][0];
+  static constexpr char close_array_ = json_literals[literal_array][1];
 };
 
 bool parser::quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {

@@ -234,6 +234,9 @@ bool scan_decimal(const char* first, const char* end, number_match& m) noexcept 
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   const char* const digits = p;
   std::uint64_t w = 0;
+  // Long integer parts (identifiers, timestamps) eight digits at a time too.
+  for (std::uint64_t eight; (p - digits) + 8 <= most_digits && eight_digits(p, end, eight); p += 8)
+    w = w * 100000000 + eight;
   for (; p != end && is_digit(*p); ++p) {
     if (p - digits == most_digits) return false;
     w = w * 10 + static_cast<unsigned>(*p - '0');
@@ -250,7 +253,7 @@ bool scan_decimal(const char* first, const char* end, number_match& m) noexcept 
   int q = 0;
   if (point) {
     const char* const fraction = ++p;
-    // Long fractions (most reals written by programs) eight digits at a time.
+    // Long fractions (most reals written by programs) likewise.
     for (std::uint64_t eight; (p - 1 - digits) + 8 <= most_digits && eight_digits(p, end, eight); p += 8)
       w = w * 100000000 + eight;
     for (; p != end && is_digit(*p); ++p) {

@@ -66,12 +66,6 @@ void node_content::set_name(std::string_view text) {
   if (copy != empty_text) owned = static_cast<unsigned char>(owned | owned_name);
 }
 
-void node_content::refer_name(const char* data, std::uint32_t size) noexcept {
-  release_name();
-  name_data = data;
-  name_size = size;
-}
-
 void node_content::set_string(std::string_view text) {
   const char* copy = copy_text(text);
   release_string();

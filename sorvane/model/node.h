@@ -121,7 +121,11 @@ class node_content {
   void set_name(std::string_view text);
   // The name becomes text that outlives the node (document memory):
   // data[size] is 0.
-  void refer_name(const char* data, std::uint32_t size) noexcept;
+  void refer_name(const char* data, std::uint32_t size) noexcept {
+    if (owned & owned_name) release_name();
+    name_data = data;
+    name_size = size;
+  }
   // The same for the string value of a type_string node.
   void set_string(std::string_view text);
   void refer_string(const char* data, std::uint32_t size) noexcept;

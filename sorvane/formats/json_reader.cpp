@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "grenwick/file.h"
 #include "grenwick/text_reader.h"
 #include "sorvane/formats/json_literals.h"
@@ -37,6 +41,25 @@ const char* const parse_error_prefix = "JSON parsing failed at: ";
 
 // The bytes the classic C locale calls space.
 inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The offset of the first byte other than a blank in the block at p, or
+// blank_block when all are blanks.
+#ifdef __SSE2__
+constexpr std::size_t blank_block = 16;
+inline std::size_t blank_block_offset(const char* p) noexcept {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+  return static_cast<std::size_t>(__builtin_ctz(~blanks));  // bit 16 is always clear
+}
+#else
+constexpr std::size_t blank_block = 8;
+inline std::size_t blank_block_offset(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  const std::uint64_t other = word ^ 0x2020202020202020u;
+  return other != 0 ? static_cast<std::size_t>(__builtin_ctzll(other) >> 3) : 8;
+}
+#endif
 
 
 class parser {
@@ -63,19 +86,17 @@ class parser {
   };
 
   const char* skip(const char* p) const noexcept {
-    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    // Most calls meet a token at once: every byte above the blank is one.
+    if (p == end_ || static_cast<unsigned char>(*p) > ' ') return p;
     while (p != end_ && is_space(*p)) {
       ++p;
-      // Indentation comes in long runs of blanks: those eight at a time.
-      while (end_ - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t other = word ^ blanks;
-        if (other != 0) {
-          p += __builtin_ctzll(other) >> 3;
+      // Indentation comes in long runs of blanks: those a block at a time.
+      while (static_cast<std::size_t>(end_ - p) >= blank_block) {
+        if (const std::size_t other = blank_block_offset(p); other != blank_block) {
+          p += other;
           break;
         }
-        p += 8;
+        p += blank_block;
       }
     }
     return p;

@@ -1,10 +1,14 @@
-// Finding the bytes that matter inside quoted text, eight at a time: most of
-// a document's bytes are the plain text of names and values, read by the
-// parser and written by the writer.
+// Finding the bytes that matter inside quoted text, sixteen (SSE2) or eight
+// at a time: most of a document's bytes are the plain text of names and
+// values, read by the parser and written by the writer.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -13,6 +17,16 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest hit is the 
 
 // The first quote or backslash in [p, end), or end.
 inline const char* find_quote_or_backslash(const char* p, const char* end, char quote) noexcept {
+#ifdef __SSE2__
+  const __m128i quotes16 = _mm_set1_epi8(quote), backslashes16 = _mm_set1_epi8('\\');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes16), _mm_cmpeq_epi8(bytes, backslashes16)));
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
   const std::uint64_t quotes = ones * static_cast<unsigned char>(quote), backslashes = ones * '\\';
   while (end - p >= 8) {

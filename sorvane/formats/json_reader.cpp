@@ -49,7 +49,7 @@ constexpr std::size_t blank_block = 16;
 inline std::size_t blank_block_offset(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
-  return static_cast<std::size_t>(__builtin_ctz(~blanks));  // bit 16 is always clear
+  return static_cast<std::size_t>(__builtin_ctz(~blanks));  // 16 when all are blanks
 }
 #else
 constexpr std::size_t blank_block = 8;

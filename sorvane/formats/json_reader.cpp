@@ -215,6 +215,16 @@ bool parser::value(bool& opened) {
   const char* q = skip(p_);
   if (q == end_) return false;
   const char c = *q;
+  // The first byte tells the kinds apart: the most frequent first.
+  if (c == quote_) {
+    const char *first, *last, *end;
+    if (!quoted(q, first, last, end)) return false;
+    std::uint32_t size;
+    const char* text = keep(first, last, size);
+    current_->refer_string(text, size);
+    p_ = end;
+    return true;
+  }
   if (c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
     const number_match m = scan_number(q, end_);
     switch (m.kind) {
@@ -226,25 +236,11 @@ bool parser::value(bool& opened) {
     p_ = m.end;
     return true;
   }
-  const char* w = q;
-  if (word(w, json_literals[literal_true])) {
-    current_->set_boolean(true);
-    p_ = w;
-    return true;
-  }
-  w = q;
-  if (word(w, json_literals[literal_false])) {
-    current_->set_boolean(false);
-    p_ = w;
-    return true;
-  }
-  if (c == quote_) {
-    const char *first, *last, *end;
-    if (!quoted(q, first, last, end)) return false;
-    std::uint32_t size;
-    const char* text = keep(first, last, size);
-    current_->refer_string(text, size);
-    p_ = end;
+  if (c == open_object_) {
+    if (!open(c)) return false;
+    frames_[depth_++] = frame{false, q + 1, children_.size()};
+    opened = true;
+    p_ = q + 1;
     return true;
   }
   if (c == open_array_) {
@@ -260,11 +256,16 @@ bool parser::value(bool& opened) {
     p_ = q + 1;
     return true;
   }
-  if (c == open_object_) {
-    if (!open(c)) return false;
-    frames_[depth_++] = frame{false, q + 1, children_.size()};
-    opened = true;
-    p_ = q + 1;
+  const char* w = q;
+  if (word(w, json_literals[literal_true])) {
+    current_->set_boolean(true);
+    p_ = w;
+    return true;
+  }
+  w = q;
+  if (word(w, json_literals[literal_false])) {
+    current_->set_boolean(false);
+    p_ = w;
     return true;
   }
   w = q;

@@ -198,11 +198,6 @@ void node::set_string(std::string_view value) {
   if (copy != empty_text) content_.owned = static_cast<unsigned char>(content_.owned | owned_string);
 }
 
-void node::refer_string(const char* data, std::uint32_t size) noexcept {
-  content_.set_type(type_string);  // from a scalar or null: nothing to allocate
-  content_.refer_string(data, size);
-}
-
 void node::set_node() { content_.set_type(type_nodes); }
 
 void node::set_array() {

@@ -241,7 +241,15 @@ class node final : public grenwick::not_copyable {
   // A NUL-terminated name or string value (the node becomes a string) that
   // lives in the document's memory.
   void refer_name(const char* data, std::uint32_t size) noexcept { content_.refer_name(data, size); }
-  void refer_string(const char* data, std::uint32_t size) noexcept;
+  void refer_string(const char* data, std::uint32_t size) noexcept {
+    if (content_.type() == type_null) {  // a reader's new node: nothing to destroy
+      content_.kind = static_cast<unsigned char>(content_.kind | type_string);
+      content_.value.string = {data, size};
+      return;
+    }
+    content_.set_type(type_string);
+    content_.refer_string(data, size);
+  }
   // The list of an empty object or array becomes a copy of count children
   // (unlisted nodes of this parent) in memory.
   void adopt_children(node* const* children, unsigned count, document_memory& memory);

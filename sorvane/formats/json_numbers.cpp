@@ -204,21 +204,30 @@ bool decimal_to_double(std::uint64_t w, int q, bool negative, double& out) noexc
   return true;
 }
 
-// The value of eight decimal digits at p, false unless all eight are digits:
-// a SWAR reading in three multiplications instead of a chain of eight.
-bool eight_digits(const char* p, const char* end, std::uint64_t& value) noexcept {
+// The digits at p, up to eight and at most `most` of them, read in one step
+// when eight bytes are there (a SWAR reading in three multiplications instead
+// of a chain of eight): their count, and their value added to w. 0 when there
+// is no digit or fewer than eight bytes are left (the byte loop's part).
+unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::uint64_t& w) noexcept {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first digit is the lowest byte");
-  if (end - p < 8) return false;
+  static constexpr std::uint64_t powers_of_ten[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  if (end - p < 8) return 0;
   std::uint64_t v;
   std::memcpy(&v, p, 8);
-  if ((((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u) != 0) return false;
+  // The high bit of each byte that is no digit; what a carry or borrow marks
+  // lies above the first such byte, which alone counts.
+  const std::uint64_t others = ((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u;
+  std::ptrdiff_t count = others != 0 ? __builtin_ctzll(others) >> 3 : 8;
+  if (count > most) count = most;
+  if (count <= 0) return 0;
   v -= 0x3030303030303030u;
+  v <<= 8 * (8 - count);  // the digits last, leading zeros before them
   v = v * 10 + (v >> 8);  // pairs
   v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
        (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
       32;
-  value = static_cast<std::uint32_t>(v);
-  return true;
+  w = w * powers_of_ten[count] + static_cast<std::uint32_t>(v);
+  return static_cast<unsigned>(count);
 }
 
 // Most numbers are plain decimals: an optional sign, up to 19 digits with or
@@ -234,9 +243,10 @@ bool scan_decimal(const char* first, const char* end, number_match& m) noexcept 
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   const char* const digits = p;
   std::uint64_t w = 0;
-  // Long integer parts (identifiers, timestamps) eight digits at a time too.
-  for (std::uint64_t eight; (p - digits) + 8 <= most_digits && eight_digits(p, end, eight); p += 8)
-    w = w * 100000000 + eight;
+  // Up to eight digits at once; the byte loop takes the rest (integer parts
+  // are mostly short: a second step costs more than it saves), reads near the
+  // end of the text and refuses a digit past the limit.
+  p += take_digits(p, end, most_digits, w);
   for (; p != end && is_digit(*p); ++p) {
     if (p - digits == most_digits) return false;
     w = w * 10 + static_cast<unsigned>(*p - '0');
@@ -253,9 +263,11 @@ bool scan_decimal(const char* first, const char* end, number_match& m) noexcept 
   int q = 0;
   if (point) {
     const char* const fraction = ++p;
-    // Long fractions (most reals written by programs) likewise.
-    for (std::uint64_t eight; (p - 1 - digits) + 8 <= most_digits && eight_digits(p, end, eight); p += 8)
-      w = w * 100000000 + eight;
+    // Fractions as long as a double's digits: eight and then the rest.
+    for (unsigned n; (n = take_digits(p, end, most_digits - (p - 1 - digits), w)) != 0;) {
+      p += n;
+      if (n < 8) break;
+    }
     for (; p != end && is_digit(*p); ++p) {
       if (p - 1 - digits == most_digits) return false;
       w = w * 10 + static_cast<unsigned>(*p - '0');

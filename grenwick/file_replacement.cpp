@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/replace.h"
+
 namespace grenwick {
 namespace {
 
@@ -69,24 +71,25 @@ file_replacement::file_replacement(const std::string& posix_target) : target_(fo
   // A target we may not write stays as it is, even where its folder would
   // let us replace it.
   if (exists && access(target_.c_str(), W_OK) != 0) return;
-  const int fd = create_beside(target_, temporary_);
+  int fd = -1;
+  {
+    // A signal between the creation and the registration would leave the file.
+    const platform::signals_held held;
+    fd = create_beside(target_, temporary_);
+    if (fd >= 0) signal_ticket_ = platform::remove_on_signal(temporary_.c_str());
+  }
   if (fd < 0) {
     temporary_.clear();
     in_place_ = true;
     return;
   }
-  if (exists) {
-    // Owner first: a change of owner may clear set-id bits. Only a privileged
-    // writer can give the file away; otherwise it stays ours.
-    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-    }
-    fchmod(fd, st.st_mode & 07777);
-  }
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     close(fd);
     discard();
+    return;
   }
+  if (exists) platform::take_access_of(target_.c_str(), stream_);
 }
 
 file_replacement::~file_replacement() { discard(); }
@@ -96,6 +99,8 @@ void file_replacement::discard() noexcept {
   stream_ = nullptr;
   if (!temporary_.empty()) unlink(temporary_.c_str());
   temporary_.clear();
+  platform::cancel_removal_on_signal(signal_ticket_);
+  signal_ticket_ = -1;
 }
 
 bool file_replacement::commit() {
@@ -104,6 +109,9 @@ bool file_replacement::commit() {
   // fsync: it cost milliseconds per save, and ext4 (our file system) writes
   // a replaced file's data before the rename that replaces it.
   bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  // Someone may have swapped the new file's name for a link meanwhile: the
+  // rename would then put that link in the target's place.
+  if (ok && !temporary_.empty()) ok = platform::is_open_file(stream_, temporary_.c_str());
   std::FILE* stream = stream_;
   stream_ = nullptr;
   ok = std::fclose(stream) == 0 && ok;

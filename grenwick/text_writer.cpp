@@ -1,6 +1,9 @@
 #include "grenwick/text_writer.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ios>
+#include <string>
 #include <string_view>
 
 #include "grenwick/conversion.h"
@@ -41,12 +44,15 @@ std::ostream& write_any(const basic_ustring<N>& s, std::ostream& out, bool bom) 
     return write_utf16le(s, out, bom);
 }
 
-// Converted first, so a failed conversion touches no file; then written
-// beside the target and put in its place only when complete.
+template <typename Char>
+std::string posix_path(const Char* path) {
+  return platform::native_path(std::basic_string_view<Char>(path));
+}
+
+// Written beside the target and put in its place only when complete; a
+// target that must be written in place is opened only now.
 template <typename Char, encoding_t N>
-int write_converted(const Char* path, const text_file& text, const basic_ustring<N>& converted, bool bom) {
-  if (converted.empty() && !text.content.empty()) return 0;
-  file_replacement target(platform::native_path(std::basic_string_view<Char>(path)));
+int write_whole(const Char* path, file_replacement& target, const basic_ustring<N>& converted, bool bom) {
   if (target.in_place()) target.adopt(open_file(path, open_write | open_binary).release());
   if (target.stream() == nullptr) return 0;
   {
@@ -58,10 +64,25 @@ int write_converted(const Char* path, const text_file& text, const basic_ustring
   return target.commit() ? 1 : 0;
 }
 
+// Converted first, so a failed conversion touches no file.
+template <typename Char, encoding_t N>
+int write_converted(const Char* path, const text_file& text, const basic_ustring<N>& converted, bool bom) {
+  if (converted.empty() && !text.content.empty()) return 0;
+  file_replacement target(posix_path(path));
+  return write_whole(path, target, converted, bom);
+}
+
+// The encodings converted from UTF-8 before writing; every other id writes
+// the UTF-8 text unchanged.
+bool converts(encoding_t encoding) noexcept {
+  return encoding == encoding_utf7 || encoding == encoding_utf16le || encoding == encoding_utf16 ||
+         encoding == encoding_utf16be;
+}
+
 template <typename Char>
 int write_file(const Char* path, const text_file& text, encoding_t encoding, bool bom) {
   if (path == nullptr) return 0;
-  switch (encoding) {
+  switch (converts(encoding) ? encoding : encoding_utf8) {
     case encoding_utf7:
       return write_converted(path, text, convert_string<encoding_utf7>(text.content), bom);
     case encoding_utf16le:
@@ -70,9 +91,54 @@ int write_file(const Char* path, const text_file& text, encoding_t encoding, boo
       return write_converted(path, text, convert_string<encoding_utf16>(text.content), bom);
     case encoding_utf16be:
       return write_converted(path, text, convert_string<encoding_utf16be>(text.content), bom);
-    default:  // UTF-8, and every id without a writer of its own: UTF-8 unchanged
+    default:
       return write_converted(path, text, text.content, bom);
   }
+}
+
+// Full buffers go straight to the new file, the mark in front of the first;
+// a text that is the mark alone is empty, and an empty text gets no mark.
+class file_output final : public text_output {
+ public:
+  file_output(std::FILE* file, bool bom) : file_(file) {
+    if (!bom) return;
+    const encoding_info_t& row = find_encoding(encoding_utf8);
+    mark_ = row.bom_length;
+    append(reinterpret_cast<const char*>(row.bom), mark_);
+  }
+
+ private:
+  bool take(const char* p, std::size_t n, bool last) override {
+    const bool mark_alone = first_ && last && n == mark_;
+    first_ = false;
+    return mark_alone || std::fwrite(p, 1, n, file_) == n;
+  }
+
+  std::FILE* file_;
+  std::size_t mark_ = 0;
+  bool first_ = true;
+};
+
+template <typename Char>
+int write_filled(const Char* path, encoding_t encoding, bool bom, const text_filler& fill) {
+  if (path == nullptr) return 0;
+  text_file text;
+  if (converts(encoding)) {
+    string_output out(text.content);
+    if (!fill(out) || !out.finish()) return 0;
+    return write_file(path, text, encoding, bom);
+  }
+  file_replacement target(posix_path(path));
+  if (target.in_place()) {
+    // Nothing reaches a target written in place before the text is whole.
+    string_output out(text.content);
+    if (!fill(out) || !out.finish()) return 0;
+    return write_whole(path, target, text.content, bom);
+  }
+  if (target.stream() == nullptr) return 0;
+  file_output out(target.stream(), bom);
+  if (!fill(out) || !out.finish()) return 0;
+  return target.commit() ? 1 : 0;
 }
 
 }  // namespace
@@ -92,6 +158,44 @@ int write_text_file(const char* path, const text_file& text, encoding_t encoding
 }
 int write_text_file(const char16_t* path, const text_file& text, encoding_t encoding, bool bom) {
   return write_file(path, text, encoding, bom);
+}
+
+int write_text_file(const char* path, encoding_t encoding, bool bom, const text_filler& fill) {
+  return write_filled(path, encoding, bom, fill);
+}
+int write_text_file(const char16_t* path, encoding_t encoding, bool bom, const text_filler& fill) {
+  return write_filled(path, encoding, bom, fill);
+}
+
+text_output::text_output() : buffer_(new char[capacity]), pos_(buffer_.get()), end_(buffer_.get() + capacity) {}
+
+text_output::~text_output() = default;
+
+void text_output::drain(bool last) {
+  char* const start = buffer_.get();
+  if (!failed_ && pos_ != start && !take(start, static_cast<std::size_t>(pos_ - start), last)) failed_ = true;
+  pos_ = start;
+}
+
+void text_output::append_long(const char* p, std::size_t n) {
+  while (n != 0) {
+    if (pos_ == end_) drain();
+    const std::size_t part = std::min(n, static_cast<std::size_t>(end_ - pos_));
+    std::memcpy(pos_, p, part);
+    pos_ += part;
+    p += part;
+    n -= part;
+  }
+}
+
+bool text_output::finish() {
+  drain(true);
+  return !failed_;
+}
+
+bool string_output::take(const char* p, std::size_t n, bool) {
+  s_.append(p, n);
+  return true;
 }
 
 }  // namespace grenwick

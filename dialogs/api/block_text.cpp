@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "grenwick/bounded_strlen.h"
+#include "platform/surrogates.h"
 #include "platform/text.h"
 
 namespace dialogs_api {
@@ -19,7 +20,7 @@ void copy_bounded_wide(const char16_t* source, unsigned limit, char16_t* destina
   if (source == nullptr || destination == nullptr) return;
   unsigned n = std::min(limit, bounded_u16len(source, max_c_text));
   // A cut must not leave half of a surrogate pair behind.
-  if (n > 0 && n < bounded_u16len(source, n + 1) && source[n - 1] >= 0xD800 && source[n - 1] <= 0xDBFF) --n;
+  if (n > 0 && n < bounded_u16len(source, n + 1) && platform::is_high_surrogate(source[n - 1])) --n;
   std::memcpy(destination, source, n * sizeof(char16_t));
   destination[n] = u'\0';
 }

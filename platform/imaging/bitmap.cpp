@@ -179,6 +179,12 @@ HRESULT create_bitmap_from_source(IWICBitmapSource* source, IWICBitmap** bitmap)
     pixel_buffer pixels;
     hr = pull_pixels(source, WICRect{0, 0, INT(width), INT(height)}, pixels);
     if (FAILED(hr)) return hr;
+    return create_bitmap_from_pulled(source, std::move(pixels), bitmap);
+  });
+}
+
+HRESULT create_bitmap_from_pulled(IWICBitmapSource* source, pixel_buffer&& pixels, IWICBitmap** bitmap) {
+  return com::guarded([&]() -> HRESULT {
     double dpi_x = 96.0, dpi_y = 96.0;
     if (SUCCEEDED(source->GetResolution(&dpi_x, &dpi_y)) && dpi_x > 0 && dpi_y > 0) {
       pixels.dpi_x = dpi_x;

@@ -76,6 +76,9 @@ HRESULT create_factory(IWICImagingFactory** factory);
 HRESULT create_palette(IWICPalette** palette);
 HRESULT create_bitmap(UINT width, UINT height, const GUID& format, IWICBitmap** bitmap);
 HRESULT create_bitmap_from_source(IWICBitmapSource* source, IWICBitmap** bitmap);
+// The end of create_bitmap_from_source once the whole of `source` is in
+// `pixels` (its format, aligned rows): resolution and palette taken from it.
+HRESULT create_bitmap_from_pulled(IWICBitmapSource* source, pixel_buffer&& pixels, IWICBitmap** bitmap);
 HRESULT create_bitmap_from_memory(UINT width, UINT height, const GUID& format, UINT stride,
                                   UINT buffer_size, const BYTE* buffer, IWICBitmap** bitmap);
 HRESULT create_decoder_from_stream(IStream* stream, IWICBitmapDecoder** decoder);

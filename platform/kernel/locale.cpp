@@ -8,6 +8,7 @@
 
 #include "platform/detail/unicode.h"
 #include "platform/detail/utf8.h"
+#include "platform/surrogates.h"
 
 namespace platform {
 namespace {
@@ -67,7 +68,7 @@ class unicode_ctype : public std::ctype<wchar_t> {
   // itself as an escaped raw byte, as in the conversion facet.
   char_type do_widen(char c) const override {
     const auto b = static_cast<unsigned char>(c);
-    return static_cast<char_type>(b < 0x80 ? b : 0xDC00 + b);
+    return static_cast<char_type>(b < 0x80 ? b : escaped_byte(b));
   }
   const char* do_widen(const char* lo, const char* hi, char_type* to) const override {
     for (; lo < hi; ++lo, ++to) *to = do_widen(*lo);
@@ -75,8 +76,8 @@ class unicode_ctype : public std::ctype<wchar_t> {
   }
   char do_narrow(char_type c, char dfault) const override {
     if (c >= 0 && c < 0x80) return static_cast<char>(c);
-    if (c >= 0xDC80 && c <= 0xDCFF) return static_cast<char>(c - 0xDC00);
-    return dfault;
+    const auto u = static_cast<char32_t>(c);
+    return is_escaped_byte(u) ? static_cast<char>(byte_of_escaped(u)) : dfault;
   }
   const char_type* do_narrow(const char_type* lo, const char_type* hi, char dfault,
                              char* to) const override {
@@ -124,7 +125,7 @@ class utf8_codecvt : public std::codecvt<wchar_t, char, std::mbstate_t> {
         *to++ = static_cast<intern_type>(s.code_point);
         p += s.length;
       } else {
-        *to++ = static_cast<intern_type>(0xDC00 + *p);
+        *to++ = static_cast<intern_type>(escaped_byte(*p));
         ++p;
       }
     }

@@ -8,6 +8,7 @@
 #include "platform/detail/utf7.h"
 #include "platform/detail/utf8.h"
 #include "platform/kernel.h"
+#include "platform/surrogates.h"
 #include "kernel/unit_sink.h"
 
 namespace {
@@ -19,10 +20,9 @@ class sink {
   sink(Unit* out, int capacity) : units_(out, capacity) {}
   void put(char32_t c) {
     if constexpr (sizeof(Unit) == 2) {
-      if (c >= 0x10000) {
-        c -= 0x10000;
-        units_.put(static_cast<Unit>(0xD800 + (c >> 10)));
-        units_.put(static_cast<Unit>(0xDC00 + (c & 0x3FF)));
+      if (platform::needs_surrogate_pair(c)) {
+        units_.put(platform::high_surrogate_of(c));
+        units_.put(platform::low_surrogate_of(c));
         return;
       }
     }
@@ -64,11 +64,11 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, Sink& out) {
     high = 0;
   };
   auto put_unit = [&](char32_t u) {
-    if (u >= 0xD800 && u <= 0xDBFF) {
+    if (platform::is_high_surrogate(u)) {
       flush_high();
       high = u;
-    } else if (u >= 0xDC00 && u <= 0xDFFF && high != 0) {
-      out.put(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+    } else if (platform::is_low_surrogate(u) && high != 0) {
+      out.put(platform::from_surrogate_pair(high, u));
       high = 0;
     } else {
       flush_high();

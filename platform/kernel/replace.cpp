@@ -63,18 +63,21 @@ void install_handler_once() {
 
 }  // namespace
 
-bool is_open_file(std::FILE* stream, const wchar_t* name) {
-  std::string path;
+bool is_open_file(std::FILE* stream, const char* posix_name) {
   struct stat open_st {}, named_st {};
-  return stream != nullptr && native(name, path) && ::fstat(::fileno(stream), &open_st) == 0 &&
-         ::lstat(path.c_str(), &named_st) == 0 && S_ISREG(named_st.st_mode) && S_ISREG(open_st.st_mode) &&
+  return stream != nullptr && posix_name != nullptr && ::fstat(::fileno(stream), &open_st) == 0 &&
+         ::lstat(posix_name, &named_st) == 0 && S_ISREG(named_st.st_mode) && S_ISREG(open_st.st_mode) &&
          open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
 }
 
-bool take_access_of(const wchar_t* name, std::FILE* stream) {
+bool is_open_file(std::FILE* stream, const wchar_t* name) {
   std::string path;
+  return native(name, path) && is_open_file(stream, path.c_str());
+}
+
+bool take_access_of(const char* posix_name, std::FILE* stream) {
   struct stat st {};
-  if (stream == nullptr || !native(name, path) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (stream == nullptr || posix_name == nullptr || ::lstat(posix_name, &st) != 0 || !S_ISREG(st.st_mode))
     return false;
   const int fd = ::fileno(stream);
   // Owner first: a change of owner clears permission bits that the mode
@@ -84,9 +87,15 @@ bool take_access_of(const wchar_t* name, std::FILE* stream) {
   return ::fchmod(fd, st.st_mode & 0777) == 0;
 }
 
-int remove_on_signal(const wchar_t* name) {
+bool take_access_of(const wchar_t* name, std::FILE* stream) {
   std::string path;
-  if (!native(name, path) || path.size() >= PATH_MAX) return -1;
+  return native(name, path) && take_access_of(path.c_str(), stream);
+}
+
+int remove_on_signal(const char* posix_name) {
+  if (posix_name == nullptr || *posix_name == '\0') return -1;
+  std::string path = posix_name;
+  if (path.size() >= PATH_MAX) return -1;
   if (path[0] != '/') {
     // The handler must not depend on the working folder staying put.
     char cwd[PATH_MAX];
@@ -103,6 +112,11 @@ int remove_on_signal(const wchar_t* name) {
     return i;
   }
   return -1;
+}
+
+int remove_on_signal(const wchar_t* name) {
+  std::string path;
+  return native(name, path) ? remove_on_signal(path.c_str()) : -1;
 }
 
 void cancel_removal_on_signal(int ticket) {

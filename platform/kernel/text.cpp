@@ -5,6 +5,7 @@
 #include "platform/detail/utf8.h"
 #include "platform/detail/win32.h"
 #include "platform/kernel.h"
+#include "platform/surrogates.h"
 
 namespace platform {
 namespace utf8 {
@@ -45,7 +46,7 @@ step decode(const unsigned char* p, const unsigned char* end) {
 }
 
 int encoded_length(char32_t c) {
-  if (c >= 0xDC80 && c <= 0xDCFF) return 1;
+  if (is_escaped_byte(c)) return 1;
   if (c < 0x80) return 1;
   if (c < 0x800) return 2;
   if (c < 0x10000 || c > 0x10FFFF) return 3;  // BMP, or U+FFFD for the rest
@@ -53,11 +54,11 @@ int encoded_length(char32_t c) {
 }
 
 int encode_escaped(char32_t c, char* out) {
-  if (c >= 0xDC80 && c <= 0xDCFF) {
-    out[0] = static_cast<char>(c - 0xDC00);
+  if (is_escaped_byte(c)) {
+    out[0] = static_cast<char>(byte_of_escaped(c));
     return 1;
   }
-  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  if (is_surrogate(c) || c > 0x10FFFF) c = 0xFFFD;
   if (c < 0x80) {
     out[0] = static_cast<char>(c);
     return 1;
@@ -95,7 +96,7 @@ std::wstring from_utf8(std::string_view bytes) {
     } else {
       // Escape one byte and decode again from the next: bytes -> text -> bytes
       // then gives back exactly the original bytes.
-      text.push_back(static_cast<wchar_t>(0xDC00 + *p));
+      text.push_back(static_cast<wchar_t>(escaped_byte(*p)));
       ++p;
     }
   }
@@ -118,9 +119,8 @@ std::wstring from_utf16(std::u16string_view units) {
   text.reserve(units.size());
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] <= 0xDFFF) {
-      text.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+    if (is_high_surrogate(u) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
+      text.push_back(static_cast<wchar_t>(from_surrogate_pair(u, units[i + 1])));
       ++i;
     } else {
       text.push_back(static_cast<wchar_t>(u));
@@ -135,10 +135,9 @@ std::u16string to_utf16(std::wstring_view text) {
   for (wchar_t w : text) {
     char32_t c = static_cast<char32_t>(w);
     if (c > 0x10FFFF) c = 0xFFFD;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    if (needs_surrogate_pair(c)) {
+      units.push_back(high_surrogate_of(c));
+      units.push_back(low_surrogate_of(c));
     } else {
       units.push_back(static_cast<char16_t>(c));
     }
@@ -215,7 +214,7 @@ std::string native_path(std::u16string_view windows_path) {
 bool name_from_utf16(std::u16string_view units, std::wstring& name) {
   name = from_utf16(units);
   for (wchar_t c : name)
-    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    if (is_surrogate(static_cast<char32_t>(c))) return false;
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/detail/utf7.h"
 #include "platform/detail/utf8.h"
 #include "platform/kernel.h"
+#include "platform/surrogates.h"
 #include "kernel/unit_sink.h"
 
 namespace {
@@ -18,9 +19,9 @@ template <typename Put>
 void for_each_character(const char16_t* p, const char16_t* end, Put put) {
   while (p < end) {
     const char32_t u = *p++;
-    if (u >= 0xD800 && u <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
-      put(0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00));
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
+    if (platform::is_high_surrogate(u) && p < end && platform::is_low_surrogate(*p)) {
+      put(platform::from_surrogate_pair(u, *p++));
+    } else if (platform::is_surrogate(u)) {
       put(U'\xFFFD');
     } else {
       put(u);
@@ -71,9 +72,9 @@ void encode_utf7(const char16_t* p, const char16_t* end, byte_sink& out) {
     } else {
       if (!in_run) out.put('+');
       in_run = true;
-      if (c >= 0x10000) {
-        put_unit(0xD800 + ((c - 0x10000) >> 10));
-        put_unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+      if (platform::needs_surrogate_pair(c)) {
+        put_unit(platform::high_surrogate_of(c));
+        put_unit(platform::low_surrogate_of(c));
       } else {
         put_unit(c);
       }

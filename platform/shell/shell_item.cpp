@@ -13,6 +13,7 @@
 #include "platform/detail/win32.h"
 #include "platform/kernel.h"
 #include "platform/shell_item.h"
+#include "platform/surrogates.h"
 #include "platform/text.h"
 
 namespace platform::shell {
@@ -51,7 +52,7 @@ std::string last_segment(std::string path) {
 bool decode_strict(const std::string& bytes, std::wstring& text) {
   text = from_utf8(bytes);
   for (wchar_t c : text)
-    if (c >= 0xDC80 && c <= 0xDCFF) return false;
+    if (is_escaped_byte(static_cast<char32_t>(c))) return false;
   return true;
 }
 

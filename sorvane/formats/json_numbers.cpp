@@ -363,28 +363,26 @@ double read_real(const char* first, const char* last) noexcept {
   return value;
 }
 
-void append_integer(std::string& out, std::int64_t value, bool hex) {
-  char buffer[24];
-  std::to_chars_result r;
-  if (hex) {
-    out += json_literals[literal_hex];
-    r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(value), 16);
-  } else {
-    r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  }
-  out.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
+char* write_hex_integer(char* out, std::int64_t value) noexcept {
+  const char* prefix = json_literals[literal_hex];
+  const std::size_t n = std::strlen(prefix);
+  std::memcpy(out, prefix, n);
+  return std::to_chars(out + n, out + max_number_text, static_cast<std::uint64_t>(value), 16).ptr;
 }
 
-void append_real(std::string& out, double value) {
+char* write_real(char* out, double value) noexcept {
   if (!std::isfinite(value)) {
-    out += json_special_reals[std::isnan(value) ? 1 : 0][std::signbit(value) ? 1 : 0];
-    return;
+    const char* word = json_special_reals[std::isnan(value) ? 1 : 0][std::signbit(value) ? 1 : 0];
+    const std::size_t n = std::strlen(word);
+    std::memcpy(out, word, n);
+    return out + n;
   }
-  char buffer[32];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, static_cast<std::size_t>(r.ptr - buffer));
-  if (std::memchr(buffer, '.', r.ptr - buffer) == nullptr && std::memchr(buffer, 'e', r.ptr - buffer) == nullptr)
-    out += ".0";
+  char* const end = std::to_chars(out, out + max_number_text - 2, value).ptr;
+  // A few bytes: a plain loop, not two library searches.
+  for (const char* p = out; p != end; ++p)
+    if (*p == '.' || *p == 'e') return end;
+  std::memcpy(end, ".0", 2);
+  return end + 2;
 }
 
 }  // namespace _sorvane_intern

@@ -3,8 +3,9 @@
 // std::from_chars/std::to_chars, so every written real reads back bit for bit.
 #pragma once
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -35,10 +36,19 @@ number_match scan_number(const char* p, const char* end) noexcept;
 // included); beyond the double range +-infinity, below it +-0.
 double read_real(const char* first, const char* last) noexcept;
 
-void append_integer(std::string& out, std::int64_t value, bool hex);
+// The writers put a number's text at out and answer the end of it; out has
+// room for max_number_text bytes.
+constexpr std::size_t max_number_text = 32;
+
+char* write_hex_integer(char* out, std::int64_t value) noexcept;
+// Decimal, or "$" and hexadecimal digits of the two's complement. Inline: the
+// library's decimal conversion (two digits per step) is most of it.
+inline char* write_integer(char* out, std::int64_t value, bool hex) noexcept {
+  return hex ? write_hex_integer(out, value) : std::to_chars(out, out + max_number_text, value).ptr;
+}
 // Shortest round-trip text, ".0" added when it has neither point nor
 // exponent; infinities and NaNs as their words.
-void append_real(std::string& out, double value);
+char* write_real(char* out, double value) noexcept;
 
 }  // namespace _sorvane_intern
 }  // namespace sorvane

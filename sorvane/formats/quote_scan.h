@@ -1,6 +1,6 @@
-// Finding the bytes that matter inside quoted text, sixteen (SSE2) or eight
-// at a time: most of a document's bytes are the plain text of names and
-// values, read by the parser and written by the writer.
+// Finding the bytes that matter inside quoted text, several at a time: most
+// of a document's bytes are the plain text of names and values, read by the
+// parser and written by the writer.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,11 @@ namespace _sorvane_intern {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the lowest hit is the first byte");
 
+constexpr std::uint64_t scan_ones = 0x0101010101010101u, scan_highs = 0x8080808080808080u;
+
+// The high bit of each zero byte of x; the lowest marked byte is exact.
+inline std::uint64_t zero_bytes(std::uint64_t x) noexcept { return (x - scan_ones) & ~x & scan_highs; }
+
 // The first quote or backslash in [p, end), or end.
 inline const char* find_quote_or_backslash(const char* p, const char* end, char quote) noexcept {
 #ifdef __SSE2__
@@ -27,19 +32,37 @@ inline const char* find_quote_or_backslash(const char* p, const char* end, char 
     p += 16;
   }
 #endif
-  constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-  const std::uint64_t quotes = ones * static_cast<unsigned char>(quote), backslashes = ones * '\\';
+  const std::uint64_t quotes = scan_ones * static_cast<unsigned char>(quote), backslashes = scan_ones * '\\';
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
-    const std::uint64_t a = word ^ quotes, b = word ^ backslashes;
-    // A zero byte in a or b marks a hit; the lowest marked byte is exact.
-    const std::uint64_t hits = ((a - ones) & ~a & highs) | ((b - ones) & ~b & highs);
+    const std::uint64_t hits = zero_bytes(word ^ quotes) | zero_bytes(word ^ backslashes);
     if (hits) return p + (__builtin_ctzll(hits) >> 3);
     p += 8;
   }
   while (p != end && *p != quote && *p != '\\') ++p;
   return p;
+}
+
+// The first quote in [p, end), or end: the writer's search, for which a
+// backslash matters only right before a quote.
+inline const char* find_quote(const char* p, const char* end, char quote) noexcept {
+  const std::uint64_t quotes = scan_ones * static_cast<unsigned char>(quote);
+  if (end - p < 8) {
+    while (p != end && *p != quote) ++p;
+    return p;
+  }
+  std::uint64_t word;
+  while (end - p > 8) {
+    std::memcpy(&word, p, 8);
+    if (const std::uint64_t hits = zero_bytes(word ^ quotes)) return p + (__builtin_ctzll(hits) >> 3);
+    p += 8;
+  }
+  // The last eight bytes, overlapping some searched already: no byte loop.
+  p = end - 8;
+  std::memcpy(&word, p, 8);
+  const std::uint64_t hits = zero_bytes(word ^ quotes);
+  return hits ? p + (__builtin_ctzll(hits) >> 3) : end;
 }
 
 }  // namespace _sorvane_intern

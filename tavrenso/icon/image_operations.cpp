@@ -41,26 +41,90 @@ std::vector<_win::bitmap_size_t> image_sizes(const image_list& list) {
   return sizes;
 }
 
+namespace {
+
+struct resize_job {
+  std::uint32_t index, width, height;
+};
+
+// Scales, at once, the requests from `first` (whose turn it is, checked and
+// counted in `room`) on that can be scaled now: up to the first one on an
+// image an earlier one of them changes, or one that will be refused. Their
+// results go to ready (by request), to be put in place when each request's
+// turn comes; sizes are those the request will ask for then, as no other
+// request touches its image before. When this fails, each is scaled in its
+// turn, as alone, and fails there if it fails.
+void scale_ahead(const std::vector<resize_job>& requests, std::size_t first, bool keep_aspect,
+                 const image_list& list, icon_room room, std::vector<_win::WICBitmap>& ready) {
+  std::vector<_win::WICBitmap::scale_job> jobs;
+  std::vector<std::size_t> job_request;
+  std::vector<std::uint32_t> images;
+  for (std::size_t i = first; i < requests.size(); ++i) {
+    const resize_job& r = requests[i];
+    if (r.index >= list.count()) continue;  // skipped, changes nothing
+    if (std::find(images.begin(), images.end(), r.index) != images.end()) break;
+    images.push_back(r.index);
+    const _win::WICBitmap& image = list[r.index];
+    if (image.is_locked()) break;  // fails in its turn
+    if (image.image() == nullptr) continue;
+    const _win::bitmap_size_t asked = resize_request(image.size(), static_cast<std::int32_t>(r.width),
+                                                     static_cast<std::int32_t>(r.height), keep_aspect);
+    if (!_win::image_size_allowed(asked.first, asked.second)) break;  // refused in its turn
+    if (asked.first == 0 || asked.second == 0) continue;
+    if (i != first) {
+      try {
+        room.resize(r.index, image.size(), asked);
+      } catch (const std::exception&) {
+        break;  // refused in its turn
+      }
+    }
+    jobs.push_back({&image, asked});
+    job_request.push_back(i);
+  }
+  if (jobs.size() < 2) return;  // nothing to share
+  std::vector<_win::WICBitmap> results;
+  try {
+    results = _win::WICBitmap::scaled_together(jobs, 0);
+  } catch (const std::exception&) {
+    return;
+  }
+  for (std::size_t k = 0; k < results.size(); ++k) ready[job_request[k]] = std::move(results[k]);
+}
+
+}  // namespace
+
 void resize_images(std::wostream& out, const std::wstring& value, bool keep_aspect, image_list& list,
                    icon_room& room) {
   if (value.empty()) return;
+  // Searching changes nothing, so all requests are known before the first
+  // is carried out; that lets copies of one image be scaled in one pass.
+  std::vector<resize_job> requests;
   for_each_request(value, resize_pattern, [&](const platform::wsmatch& m) {
     const std::uint32_t index = number(m, 1);
     const std::uint32_t width = number(m, 2);
     const std::uint32_t height = number(m, 3);
-    if (index >= list.count()) return;
+    requests.push_back({index, width, height});
+  });
+  std::vector<_win::WICBitmap> ready(requests.size());
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const resize_job& r = requests[i];
+    if (r.index >= list.count()) continue;
     write_separator(out, indent);
-    out << L"resize image [" << index << L"] - " << width << L'x' << height;
+    out << L"resize image [" << r.index << L"] - " << r.width << L'x' << r.height;
     write_separator(out, newline);
-    _win::WICBitmap& image = list[index];
+    _win::WICBitmap& image = list[r.index];
     const _win::bitmap_size_t before = image.size();
-    const _win::bitmap_size_t asked = resize_request(before, static_cast<std::int32_t>(width),
-                                                     static_cast<std::int32_t>(height), keep_aspect);
+    const _win::bitmap_size_t asked = resize_request(before, static_cast<std::int32_t>(r.width),
+                                                     static_cast<std::int32_t>(r.height), keep_aspect);
     _win::check_image_size(asked.first, asked.second);
     // A 0 side leaves the image as it is.
-    if (asked.first != 0 && asked.second != 0) room.resize(index, before, asked);
-    resize_image(image, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), keep_aspect);
-  });
+    if (asked.first != 0 && asked.second != 0) room.resize(r.index, before, asked);
+    if (ready[i].image() == nullptr) scale_ahead(requests, i, keep_aspect, list, room, ready);
+    if (ready[i].image() != nullptr)
+      image = std::move(ready[i]);
+    else
+      resize_image(image, static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height), keep_aspect);
+  }
 }
 
 _win::bitmap_size_t resize_request(_win::bitmap_size_t size, std::int32_t width, std::int32_t height,

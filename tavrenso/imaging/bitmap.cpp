@@ -28,8 +28,12 @@ constexpr std::uint16_t regular_file_mask = 8;
 const char* const image_too_large_text = "an image may hold at most 268435456 pixels (16384 x 16384)";
 static_assert(platform::max_image_pixels == 268435456, "the text names the limit");
 
+bool image_size_allowed(std::uint32_t width, std::uint32_t height) {
+  return std::uint64_t{width} * height <= platform::max_image_pixels;
+}
+
 void check_image_size(std::uint32_t width, std::uint32_t height) {
-  check_or_throw(std::uint64_t{width} * height <= platform::max_image_pixels, image_too_large_text);
+  check_or_throw(image_size_allowed(width, height), image_too_large_text);
 }
 
 void check_load_result(HRESULT hr) {
@@ -174,6 +178,30 @@ void WICBitmap::scale(std::uint32_t width, std::uint32_t height, std::uint32_t m
   throw_if_failed(fac->CreateBitmapScaler(scaler.put()));
   throw_if_failed(scaler->Initialize(image_.get(), width, height, _GetInterpolationMode(mode)));
   throw_if_failed(_CopyFrom(fac, scaler.get()));
+}
+
+std::vector<WICBitmap> WICBitmap::scaled_together(const std::vector<scale_job>& jobs, std::uint32_t mode) {
+  std::vector<_detail::com_ptr<IWICBitmapScaler>> scalers(jobs.size());
+  std::vector<IWICBitmapScaler*> sources;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const WICBitmap& bitmap = *jobs[i].bitmap;
+    _CheckIsLocked(bitmap.locked_);
+    check_or_throw(bitmap.image_ && jobs[i].size.first != 0 && jobs[i].size.second != 0,
+                   "'WICBitmap::scaled_together' failed while: (an image and a size) == false");
+    throw_if_failed(bitmap.factory()->CreateBitmapScaler(scalers[i].put()));
+    throw_if_failed(scalers[i]->Initialize(bitmap.image_.get(), jobs[i].size.first, jobs[i].size.second,
+                                           _GetInterpolationMode(mode)));
+    sources.push_back(scalers[i].get());
+  }
+  std::vector<IWICBitmap*> made(jobs.size(), nullptr);
+  throw_if_failed(platform::create_scaled_bitmaps(static_cast<UINT>(jobs.size()), sources.data(), made.data()));
+  std::vector<WICBitmap> results;
+  results.reserve(jobs.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    results.emplace_back(jobs[i].bitmap->factory_);
+    *results.back().image_.put() = made[i];  // owned from here on
+  }
+  return results;
 }
 
 void WICBitmap::clip(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height) {

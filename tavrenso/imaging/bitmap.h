@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "platform/imaging.h"
 #include "tavrenso/imaging/factory.h"
@@ -27,6 +28,8 @@ using bitmap_size_t = std::pair<std::uint32_t, std::uint32_t>;
 // No image may hold more pixels than the decoders give one frame: a load of
 // a larger one, or a request for one, fails with this text at once.
 extern const char* const image_too_large_text;
+// Whether an image of width x height stays within that limit.
+bool image_size_allowed(std::uint32_t width, std::uint32_t height);
 // Throws win_os_error(image_too_large_text) for an image of more pixels.
 void check_image_size(std::uint32_t width, std::uint32_t height);
 // Throws for a failed decoder call: image_too_large_text for an image over
@@ -68,6 +71,16 @@ class WICBitmap : public WICBase {
 
   void _SetFormat(REFWICPixelFormatGUID format, std::uint32_t dither, std::uint32_t palette);
   void scale(std::uint32_t width, std::uint32_t height, std::uint32_t mode);
+  // One bitmap and the size to scale it to.
+  struct scale_job {
+    const WICBitmap* bitmap;
+    bitmap_size_t size;
+  };
+  // What scale(size, mode) would make of each job's bitmap, made at once and
+  // returned in job order; the bitmaps stay as they are. Bitmaps that share
+  // their pixels (copies of one image) have them read once for all. Each
+  // bitmap must hold an image and be unlocked, and no side may be 0.
+  static std::vector<WICBitmap> scaled_together(const std::vector<scale_job>& jobs, std::uint32_t mode);
   void clip(std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height);
 
   // Image types above 0xF000: 0xF001 writes through the own PNG writer,

@@ -201,6 +201,26 @@ TEST(HostileInput, ManyFramesSplitInLinearTime) {
   }
 }
 
+// /mi opens the file anew for every copy: a copy must not cost a read and a
+// walk of all its frames again, or 6,000 copies of a 12,000-frame file take
+// minutes.
+TEST(HostileInput, ManyCopiesOfAManyFrameFileLoadInLinearTime) {
+  constexpr std::uint32_t frames = 12000, copies = 6000;
+  for (const std::string kind : {"gif", "tiff"}) {
+    SCOPED_TRACE(kind);
+    cli::temp_dir dir;
+    cli::write_file(dir / ("many." + kind),
+                    kind == "gif" ? many_frame_gif(frames)
+                                  : many_page_tiff(std::vector<std::pair<std::uint32_t, std::uint32_t>>(frames, {1, 1})));
+    const cli::result r =
+        limited({"/t:icon", "/mi:many." + kind + "<" + std::to_string(copies) + ">", "/o:x.ico"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string icon = cli::read_file(dir / "x.ico");
+    ASSERT_GE(icon.size(), 6u);
+    EXPECT_EQ(static_cast<unsigned char>(icon[4]) | static_cast<unsigned char>(icon[5]) << 8, copies);
+  }
+}
+
 // Only an icon or cursor counts its images in bytes 4 and 5.
 TEST(HostileInput, NonIconsSplitByTheirFrames) {
   cli::temp_dir dir;

@@ -23,6 +23,7 @@ const std::vector<std::string>& samples() {
       "Gr\u00fc\u00dfe, \u00c6r\u00f8, \u00f1o\u00f1o",
       "\u6f22\u5b57\u304b\u306a\u30ab\u30ca\ud55c\uad6d\uc5b4",
       "\U0001F600 \U0001D11E \U0002000B",
+      "\U00010000 \U0010FFFF \uFFFF \uD7FF \uE000",  // where one unit ends and pairs begin
       std::string("a\0b\0", 4),
       "\xEF\xBB\xBF" "after a BOM \xEF\xBF\xBE",
       "{\"a\": [1, -2.5e3, true], \"b\": null}\t\r\n",
@@ -167,7 +168,8 @@ TEST(Conversions, InvalidInputGivesTheReplacementsPythonGives) {
 
   // Unpaired surrogates, in UTF-16 little-endian bytes.
   std::vector<std::string> utf16 = {std::string("\x00\xD8", 2), std::string("\x00\xDC" "a\x00", 4),
-                                    std::string("\x00\xD8\x00\xD8\x00\xDC", 6), std::string("a\x00\x3D\xD8", 4)};
+                                    std::string("\x00\xD8\x00\xD8\x00\xDC", 6), std::string("a\x00\x3D\xD8", 4),
+                                    std::string("\xFF\xDB\xFF\xDF\xFF\xDF\xFF\xDB", 8)};
   for (int i = 0; i < 200; ++i) {
     std::string bytes(2 * (1 + random() % 6), '\0');
     for (std::size_t k = 0; k < bytes.size(); k += 2) {

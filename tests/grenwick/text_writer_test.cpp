@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -27,6 +29,37 @@ int write(const std::string& path, const std::string& content, encoding_t encodi
   text_file text;
   text.content = content;
   return write_text_file(path.c_str(), text, encoding, bom);
+}
+
+// Lays text out through out in pieces of every kind the writers use:
+// single bytes, short and long copies, and room taken ahead.
+bool fill_in_pieces(text_output& out, const std::string& text) {
+  std::size_t at = 0, step = 0;
+  while (at < text.size()) {
+    const std::size_t n = std::min(text.size() - at, std::size_t{1} + (step * 37) % 1500);
+    switch (step++ % 4) {
+      case 0: out.put(text[at]); at += 1; continue;
+      case 1: out.append(text.data() + at, n); break;
+      case 2: {
+        char* o = out.room(n);
+        std::memcpy(o, text.data() + at, n);
+        out.advance(o + n);
+        break;
+      }
+      default: {
+        const std::size_t m = std::min(text.size() - at, text_output::capacity + 5);
+        out.append(text.data() + at, m);
+        at += m;
+        continue;
+      }
+    }
+    at += n;
+  }
+  return true;
+}
+
+int write_filled(const std::string& path, const std::string& content, encoding_t encoding, bool bom = true) {
+  return write_text_file(path.c_str(), encoding, bom, [&](text_output& out) { return fill_in_pieces(out, content); });
 }
 
 // The names in a folder: a failed or finished write leaves no stray file.
@@ -68,6 +101,57 @@ TEST(TextWriter, WritesTheBytesOfEachEncoding) {
     EXPECT_EQ(read_file_bytes(path), "") << e;
   }
   EXPECT_EQ(entries(dir.path()), "out.json;");
+}
+
+// Text handed over a buffer at a time is written exactly as the whole text:
+// in every encoding, with and without the mark, at and around the buffer's
+// size, with multi-byte sequences cut by the buffer's end.
+TEST(TextWriter, TextLaidOutInPiecesIsWrittenAsTheWholeText) {
+  test_support::temp_dir dir;
+  const std::string unit = "a\xC3\xA4\xE6\xBC\xA2\xF0\x9F\x98\x80+-~\\";
+  std::string long_text;
+  while (long_text.size() < 3 * text_output::capacity + 11) long_text += unit;
+  const std::size_t c = text_output::capacity;
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, c - 3, c - 2, c - 1, c, c + 1, c + 3, long_text.size()}) {
+    const std::string text = long_text.substr(0, size);
+    for (encoding_t e = 0; e < 8; ++e) {
+      for (bool bom : {true, false}) {
+        // A multi-byte sequence cut at the end may not convert: both give up alike.
+        const int piece = write_filled(dir / "piece", text, e, bom);
+        const int whole = write(dir / "whole", text, e, bom);
+        EXPECT_EQ(piece, whole) << size << " " << e;
+        if (whole == 1) {
+          EXPECT_EQ(read_file_bytes(dir / "piece"), read_file_bytes(dir / "whole")) << size << " " << e;
+        }
+      }
+    }
+  }
+  const std::string text = long_text;
+  for (encoding_t e = 0; e < 8; ++e) {
+    EXPECT_EQ(write_filled(dir / "piece", text, e), 1);
+    EXPECT_EQ(write(dir / "whole", text, e), 1);
+    EXPECT_EQ(read_file_bytes(dir / "piece"), read_file_bytes(dir / "whole")) << e;
+  }
+  EXPECT_EQ(entries(dir.path()).size(), std::string("piece;whole;").size());
+}
+
+// A filler that gives up, before or after a buffer went to the file: the old
+// file stays and nothing else is left.
+TEST(TextWriter, AFillerThatGivesUpChangesNothing) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "doc.json";
+  for (encoding_t e = 0; e < 8; ++e) {
+    for (std::size_t written : {std::size_t{0}, std::size_t{10}, 3 * text_output::capacity}) {
+      write_file_bytes(path, "old");
+      const int result = write_text_file(path.c_str(), e, true, [&](text_output& out) {
+        fill_in_pieces(out, std::string(written, 'x'));
+        return false;
+      });
+      EXPECT_EQ(result, 0) << e << " " << written;
+      EXPECT_EQ(read_file_bytes(path), "old");
+      EXPECT_EQ(entries(dir.path()), "doc.json;");
+    }
+  }
 }
 
 TEST(TextWriter, PythonReadsWhatWeWrite) {
@@ -136,18 +220,70 @@ TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
   const std::string path = dir / "doc.json";
   const std::string old = "{\"old\": true}";
   write_file_bytes(path, old);
-  for (encoding_t e : {encoding_utf8, encoding_utf16be, encoding_utf7}) {
-    const int result = test_support::run_in_child([&] {
-      signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG
-      const rlimit limit{4096, 4096};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      return write(path, std::string(100000, 'x'), e);
-    });
-    EXPECT_EQ(result, 0) << e;
-    EXPECT_EQ(read_file_bytes(path), old);
-    EXPECT_EQ(entries(dir.path()), "doc.json;");
+  for (bool in_pieces : {false, true}) {
+    for (encoding_t e : {encoding_utf8, encoding_utf16be, encoding_utf7}) {
+      const int result = test_support::run_in_child([&] {
+        signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string text(300000, 'x');
+        return in_pieces ? write_filled(path, text, e) : write(path, text, e);
+      });
+      EXPECT_EQ(result, 0) << e << " " << in_pieces;
+      EXPECT_EQ(read_file_bytes(path), old);
+      EXPECT_EQ(entries(dir.path()), "doc.json;");
+    }
   }
   EXPECT_EQ(write("/dev/full", "{}", encoding_utf8), 0);  // a device is written in place; full
+  EXPECT_EQ(write_filled("/dev/full", std::string(300000, 'x'), encoding_utf8), 0);
+}
+
+// SIGINT, SIGTERM or SIGHUP while the new file is being written: the process
+// ends by the signal, the new file is gone and the old one stays.
+TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "doc.json";
+  write_file_bytes(path, "old");
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    const int result = test_support::run_in_child([&] {
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) {  // an ignored signal would stay ignored
+        struct sigaction now {};
+        if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) signal(s, SIG_DFL);
+      }
+      return write_text_file(path.c_str(), encoding_utf8, true, [&](text_output& out) {
+        fill_in_pieces(out, std::string(3 * text_output::capacity, 'x'));
+        raise(signal_number);
+        return true;
+      });
+    });
+    EXPECT_EQ(result, -1) << signal_number;  // ended by the signal
+    EXPECT_EQ(read_file_bytes(path), "old");
+    EXPECT_EQ(entries(dir.path()), "doc.json;") << signal_number;
+  }
+}
+
+// Someone swaps the new file's name for a link while it is written: the link
+// never takes the target's place and what it points at is not written.
+TEST(TextWriter, ASwappedNewFileIsNeverRenamed) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "doc.json";
+  write_file_bytes(path, "old");
+  write_file_bytes(dir / "victim", "keep");
+  const int result = write_text_file(path.c_str(), encoding_utf8, true, [&](text_output& out) {
+    fill_in_pieces(out, std::string(2 * text_output::capacity, 'x'));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name != "doc.json" && name != "victim") {
+        std::filesystem::remove(e.path());
+        std::filesystem::create_symlink(dir / "victim", e.path());
+      }
+    }
+    return true;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file_bytes(path), "old");
+  EXPECT_EQ(read_file_bytes(dir / "victim"), "keep");
+  EXPECT_EQ(entries(dir.path()).size(), std::string("doc.json;victim;").size());
 }
 
 TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
@@ -164,6 +300,14 @@ TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Set-id and sticky bits are not carried over to the new file.
+  for (const mode_t mode : {06750, 01644, 04700}) {
+    chmod(target.c_str(), mode);
+    EXPECT_EQ(write(target, "{}", encoding_utf8, false), 1);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode & 0777u) << std::oct << mode;
+  }
+  chmod(target.c_str(), 0640);
 
   // A file its writer may not change stays, though the folder would let a
   // new file take its place.

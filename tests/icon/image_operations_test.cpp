@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <cwchar>
 #include <sstream>
 
 #include "icon/icon_test_support.h"
@@ -73,6 +75,63 @@ TEST_F(ImageOperations, ResizeKeepingAspectWritesTheRequest) {
   tavrenso::resize_images(out_, L"[0]{32,32},[1]{64,32},[2]{32,32}", true, list_, room());
   EXPECT_EQ(out_.str(), L"  resize image [0] - 32x32\n  resize image [1] - 64x32\n  resize image [2] - 32x32\n");
   EXPECT_EQ(sizes(), (size_list{{32, 16}, {64, 32}, {16, 32}}));
+}
+
+TEST_F(ImageOperations, ResizedCopiesEqualEachScaledAlone) {
+  // Copies of one image share their pixels, so runs of requests on them are
+  // scaled together; a request on an image changed earlier in the value
+  // (index 1 again) starts a new run, from that image's new pixels.
+  fill({{60, 40}});
+  tavrenso::copy_images(out_, L"[0]<4>", list_, room());
+  tavrenso::_win::WICBitmap alone[5] = {list_[0], list_[0], list_[0], list_[0], list_[0]};
+  alone[0].scale(30, 20, 0);
+  alone[1].scale(7, 5, 0);
+  alone[1].scale(3, 3, 0);
+  alone[2].scale(60, 40, 0);
+  alone[3].scale(90, 2, 0);
+  out_.str(L"");
+  tavrenso::resize_images(out_, L"[0]{30,20},[1]{7,5},[9]{1,1},[2]{60,40},[4]{0,3},[1]{3,3},[3]{90,2}", false,
+                          list_, room());
+  EXPECT_EQ(out_.str(),
+            L"  resize image [0] - 30x20\n  resize image [1] - 7x5\n  resize image [2] - 60x40\n"
+            L"  resize image [4] - 0x3\n  resize image [1] - 3x3\n  resize image [3] - 90x2\n");
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(list_[i].size(), alone[i].size());
+    const auto size = alone[i].size();
+    tavrenso::_win::WICBitmapLock got(&list_[i], true, 2), want(&alone[i], true, 2);
+    for (std::uint32_t y = 0; y < size.second; ++y)
+      EXPECT_EQ(0, std::memcmp(got.data() + y * got.stride(), want.data() + y * want.stride(), size.first * 4)) << y;
+  }
+}
+
+TEST_F(ImageOperations, AFailingResizeStopsTheValueAfterItsLine) {
+  // The requests before it are carried out (here scaled together, ahead of
+  // it), the ones after it not: an image beyond the pixel limit, a locked one.
+  const struct {
+    const wchar_t* value;
+    std::size_t locked;  // index of the image held locked, or 3 for none
+    const wchar_t* lines;
+  } cases[] = {
+      {L"[0]{4,4},[2]{5,5},[1]{20000,20000},[1]{6,6}", 3,
+       L"  resize image [0] - 4x4\n  resize image [2] - 5x5\n  resize image [1] - 20000x20000\n"},
+      {L"[0]{4,4},[2]{5,5},[1]{6,6},[1]{7,7}", 1,
+       L"  resize image [0] - 4x4\n  resize image [2] - 5x5\n  resize image [1] - 6x6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.value, c.value + std::wcslen(c.value)));
+    list_.erase(list_.begin(), list_.end());
+    fill({{20, 10}});
+    tavrenso::copy_images(out_, L"[0]<2>", list_, room());
+    out_.str(L"");
+    {
+      tavrenso::icon_room& before = room();
+      tavrenso::_win::WICBitmapLock lock(c.locked < 3 ? &list_[c.locked] : &list_[0], c.locked < 3, 2);
+      EXPECT_THROW(tavrenso::resize_images(out_, c.value, false, list_, before), tavrenso::win_os_error);
+    }
+    EXPECT_EQ(out_.str(), c.lines);
+    EXPECT_EQ(sizes(), (size_list{{4, 4}, {20, 10}, {5, 5}}));
+  }
 }
 
 TEST_F(ImageOperations, Cut) {

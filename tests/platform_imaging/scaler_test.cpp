@@ -92,4 +92,72 @@ TEST_F(WicScaler, OtherFormatsAreScaledInTheScaledFormat) {
   EXPECT_EQ(height_of(result.get()), 5u);
 }
 
+TEST_F(WicScaler, BitmapsOfScalersAtOnceEqualEachMadeAlone) {
+  // Copies share the original's pixels (and one pass over them); another
+  // image of the same pattern, a 24-bit image (converted first) and a
+  // clipper (no pixels of its own) take their own ways.
+  ref<IWICBitmap> original = pattern_bgra(40, 30);
+  ASSERT_EQ(original->SetResolution(72.0, 144.0), S_OK);
+  ref<IWICBitmap> copy1, copy2;
+  ASSERT_EQ(factory->CreateBitmapFromSource(original.get(), WICBitmapCacheOnLoad, copy1.put()), S_OK);
+  ASSERT_EQ(factory->CreateBitmapFromSource(original.get(), WICBitmapCacheOnLoad, copy2.put()), S_OK);
+  ref<IWICBitmap> other = pattern_bgra(40, 30);
+  ref<IWICBitmap> rgb = bitmap(6, 4, GUID_WICPixelFormat24bppBGR, bytes(6 * 4 * 3, 0x5A), 6 * 3);
+  ref<IWICBitmapClipper> clipper;
+  ASSERT_EQ(factory->CreateBitmapClipper(clipper.put()), S_OK);
+  const WICRect part{3, 2, 20, 20};
+  ASSERT_EQ(clipper->Initialize(original.get(), &part), S_OK);
+  const struct {
+    IWICBitmapSource* source;
+    UINT width, height;
+  } jobs[] = {{original.get(), 10, 8}, {copy1.get(), 5, 5},  {copy2.get(), 40, 30}, {other.get(), 7, 3},
+              {rgb.get(), 6, 6},       {copy1.get(), 80, 61}, {clipper.get(), 4, 4}, {copy2.get(), 10, 8}};
+  std::vector<ref<IWICBitmapScaler>> scalers(std::size(jobs));
+  std::vector<IWICBitmapScaler*> raw;
+  for (std::size_t i = 0; i < std::size(jobs); ++i) {
+    ASSERT_EQ(factory->CreateBitmapScaler(scalers[i].put()), S_OK);
+    ASSERT_EQ(scalers[i]->Initialize(jobs[i].source, jobs[i].width, jobs[i].height,
+                                     WICBitmapInterpolationModeHighQualityCubic),
+              S_OK);
+    raw.push_back(scalers[i].get());
+  }
+  std::vector<IWICBitmap*> made(raw.size(), nullptr);
+  ASSERT_EQ(platform::create_scaled_bitmaps(UINT(raw.size()), raw.data(), made.data()), S_OK);
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    SCOPED_TRACE(i);
+    ref<IWICBitmap> together;
+    *together.put() = made[i];
+    ref<IWICBitmap> alone;
+    ASSERT_EQ(factory->CreateBitmapFromSource(raw[i], WICBitmapCacheOnLoad, alone.put()), S_OK);
+    EXPECT_EQ(width_of(together.get()), jobs[i].width);
+    EXPECT_EQ(height_of(together.get()), jobs[i].height);
+    EXPECT_EQ(format_of(together.get()), format_of(alone.get()));
+    double dpi[4] = {};
+    ASSERT_EQ(together->GetResolution(&dpi[0], &dpi[1]), S_OK);
+    ASSERT_EQ(alone->GetResolution(&dpi[2], &dpi[3]), S_OK);
+    EXPECT_EQ(dpi[0], dpi[2]);
+    EXPECT_EQ(dpi[1], dpi[3]);
+    EXPECT_EQ(copy_all(together.get(), 32), copy_all(alone.get(), 32));
+  }
+}
+
+TEST_F(WicScaler, BitmapsOfScalersAtOnceFailAsAWhole) {
+  ref<IWICBitmap> b = pattern_bgra(8, 8);
+  ref<IWICBitmapScaler> ready, unready;
+  ASSERT_EQ(factory->CreateBitmapScaler(ready.put()), S_OK);
+  ASSERT_EQ(factory->CreateBitmapScaler(unready.put()), S_OK);
+  ASSERT_EQ(ready->Initialize(b.get(), 4, 4, WICBitmapInterpolationModeHighQualityCubic), S_OK);
+  const struct {
+    IWICBitmapScaler* second;
+    HRESULT want;
+  } cases[] = {{nullptr, E_INVALIDARG}, {unready.get(), WINCODEC_ERR_NOTINITIALIZED}};
+  for (const auto& c : cases) {
+    IWICBitmapScaler* const scalers[] = {ready.get(), c.second, ready.get()};
+    IWICBitmap* made[3] = {};
+    EXPECT_EQ(platform::create_scaled_bitmaps(3, scalers, made), c.want);
+    for (IWICBitmap* m : made) EXPECT_EQ(m, nullptr);
+  }
+  EXPECT_EQ(platform::create_scaled_bitmaps(0, nullptr, nullptr), S_OK);
+}
+
 }  // namespace

@@ -36,14 +36,19 @@ TEST(Utf8, InvalidBytesSurviveTheRoundTrip) {
 }
 
 TEST(Utf8, UnencodableCharactersBecomeReplacement) {
-  EXPECT_EQ(platform::to_utf8(std::wstring{0xD800}), "\xef\xbf\xbd");
+  for (const wchar_t surrogate : {0xD800, 0xDBFF, 0xDC00, 0xDFFF})
+    EXPECT_EQ(platform::to_utf8(std::wstring{surrogate}), "\xef\xbf\xbd") << std::hex << surrogate;
+  EXPECT_EQ(platform::to_utf8(std::wstring{0xD7FF, 0xE000}), "\xed\x9f\xbf\xee\x80\x80");  // their neighbours stay
   EXPECT_EQ(platform::to_utf8(std::wstring{static_cast<wchar_t>(0x110000)}), "\xef\xbf\xbd");
 }
 
 TEST(Utf16, JoinsAndSplitsSurrogatePairs) {
-  const std::u16string units = {u'a', 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00};
+  // The first and last pairs, the last unit alone, and lone surrogates at the ends of their ranges.
+  const std::u16string units = {u'a', 0xD83D, 0xDE00, 0xD800, u'b', 0xDC00, 0xD800, 0xDC00,
+                                0xDBFF, 0xDFFF, 0xFFFF, 0xDFFF, 0xDBFF, u'c', 0xDBFF};
   const std::wstring text = platform::from_utf16(units);
-  EXPECT_EQ(text, (std::wstring{L'a', 0x1F600, 0xD800, L'b', 0xDC00}));
+  EXPECT_EQ(text, (std::wstring{L'a', 0x1F600, 0xD800, L'b', 0xDC00, 0x10000, 0x10FFFF, 0xFFFF, 0xDFFF, 0xDBFF,
+                                L'c', 0xDBFF}));
   EXPECT_EQ(platform::to_utf16(text), units);
 }
 

@@ -156,6 +156,75 @@ TEST(ScaleExact, SameBytesAsPlainArithmeticOnOneCoreAndOnAll) {
   pi::detail::select_scale_path(pi::detail::scale_path::automatic);
 }
 
+TEST(ScaleExact, ManyTargetsInOneCallGetTheirOwnBytes) {
+  // Shrunk targets share passes over the source (pushed rows, buffered rows
+  // in groups, parts on threads); enlarged ones and the source's own size go
+  // their own way. Each must come out as if scaled alone.
+  const struct {
+    std::uint32_t sw, sh;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+  } cases[] = {
+      {2048, 1024, {{256, 128}, {128, 64}, {64, 32}, {48, 24}, {32, 16}, {24, 12}, {16, 8}}},
+      {2048, 1024, {{2048, 1024}, {37, 15}, {2001, 1000}, {3, 1024}, {2048, 1025}, {1, 1}}},
+      {600, 2000, {{3, 2000}, {300, 7}, {599, 1999}, {601, 2001}}},
+      {13, 9, {{30, 20}, {5, 3}, {13, 9}, {1, 9}}},
+  };
+  std::vector<pi::detail::scale_path> paths;
+  for (auto p : {pi::detail::scale_path::baseline, pi::detail::scale_path::avx})
+    if (pi::detail::scale_path_available(p)) paths.push_back(p);
+  unsigned seed = 50;
+  for (const pi::detail::scale_path path : paths) {
+    ASSERT_TRUE(pi::detail::select_scale_path(path));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "path " << int(path) << ", source " << c.sw << "x" << c.sh);
+      const bytes src = noise(c.sw, c.sh, alpha::straight, seed++);
+      const pi::pixel_view v{c.sw, c.sh, GUID_WICPixelFormat32bppBGRA, std::size_t(c.sw) * 4, src.data(), nullptr, 0};
+      std::vector<bytes> want;
+      for (const auto& size : c.sizes)
+        want.push_back(size.first == c.sw && size.second == c.sh
+                           ? src
+                           : reference(src, c.sw, c.sh, alpha::straight, size.first, size.second));
+      const auto check = [&] {
+        std::vector<bytes> got;
+        std::vector<pi::scale_target> targets;
+        for (const auto& size : c.sizes) got.emplace_back(std::size_t(size.first) * size.second * 4, 0xCD);
+        for (std::size_t i = 0; i < c.sizes.size(); ++i)
+          targets.push_back({c.sizes[i].first, c.sizes[i].second, got[i].data(), std::size_t(c.sizes[i].first) * 4});
+        ASSERT_EQ(pi::scale_hq_cubic_many(v, targets.data(), targets.size()), S_OK);
+        for (std::size_t i = 0; i < got.size(); ++i)
+          EXPECT_TRUE(got[i] == want[i]) << c.sizes[i].first << "x" << c.sizes[i].second;
+      };
+      check();
+      on_one_core(check);
+    }
+  }
+  pi::detail::select_scale_path(pi::detail::scale_path::automatic);
+}
+
+TEST(ScaleExact, ManyTargetsRefuseBeforeWritingAny) {
+  const bytes src = noise(8, 8, alpha::straight, 7);
+  const pi::pixel_view v{8, 8, GUID_WICPixelFormat32bppBGRA, 32, src.data(), nullptr, 0};
+  bytes a(4 * 4 * 4, 0xCD), b(2 * 2 * 4, 0xCD);
+  const struct {
+    pi::scale_target second;
+    HRESULT want;
+  } cases[] = {
+      {{0, 2, b.data(), 8}, E_INVALIDARG},   // no width
+      {{2, 2, nullptr, 8}, E_INVALIDARG},    // no memory
+      {{2, 2, b.data(), 7}, E_INVALIDARG},   // stride below 2 pixels
+  };
+  for (const auto& c : cases) {
+    const pi::scale_target targets[] = {{4, 4, a.data(), 16}, c.second};
+    EXPECT_EQ(pi::scale_hq_cubic_many(v, targets, 2), c.want);
+    EXPECT_TRUE(a == bytes(a.size(), 0xCD));
+  }
+  EXPECT_EQ(pi::scale_hq_cubic_many(v, nullptr, 0), S_OK);
+  EXPECT_EQ(pi::scale_hq_cubic_many(v, nullptr, 1), E_INVALIDARG);
+  const pi::pixel_view rgb24{8, 8, GUID_WICPixelFormat24bppBGR, 24, src.data(), nullptr, 0};
+  const pi::scale_target one[] = {{4, 4, a.data(), 16}};
+  EXPECT_EQ(pi::scale_hq_cubic_many(rgb24, one, 1), WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT);
+}
+
 TEST(ScaleExact, CallersAtOnceGetTheSameBytes) {
   // One caller gets the kept helper threads, the others work alone.
   const bytes src = noise(2048, 1024, alpha::straight, 99);

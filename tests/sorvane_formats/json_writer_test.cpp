@@ -5,13 +5,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "sorvane/formats/json_reader.h"
 #include "sorvane/formats/json_writer.h"
 #include "support/file_bytes.h"
 #include "support/json_reference_grammar.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -121,6 +124,11 @@ TEST(JsonWriter, StoredTextCannotEndTheQuotes) {
       // Longer texts are searched eight bytes at a time: runs across words.
       {R"(abcdefg\"hijklmno")", R"("abcdefg\"hijklmno\"")"},
       {R"(abcdefgh\\"ijklmnop\)", R"("abcdefgh\\\"ijklmnop\\")"},
+      // A quote in the last word, which overlaps the word before it.
+      {R"(abcdefghi"jk)", R"("abcdefghi\"jk")"},
+      {R"(abcdefghijklmno")", R"("abcdefghijklmno\"")"},
+      {R"(abcdefghij\\\)", R"("abcdefghij\\\\")"},
+      {R"(a"b\"c\\"d"e\\\"f"g"h"i)", R"("a\"b\"c\\\"d\"e\\\"f\"g\"h\"i")"},
   };
   for (const auto& c : cases) {
     node_ptr_t root(new node());
@@ -141,6 +149,61 @@ node_ptr_t nested(unsigned depth) {
   return root;
 }
 
+// Text that fills the writer's buffer several times over: members of every
+// kind, multi-byte text and quotes to escape at every offset, one string
+// longer than the buffer.
+node_ptr_t long_document() {
+  node_ptr_t root(new node());
+  node* items = root->add_array("items");
+  for (int i = 0; i < 4000; ++i) {
+    node* item = items->add_node("");
+    item->add_string("t\u00e4xt", std::string(i % 23, 'a') + "Gr\u00fc\u00dfe \u6f22\u5b57 \U0001F600 \"q\" " + std::to_string(i));
+    item->add_integer("n", (i - 2000) * 7919, false);
+    item->add_real("r", i / 7.0);
+    item->add_boolean("b", i % 2 == 0);
+    item->add_null("z");
+    item->add_array("e");
+    item->add_array("l")->add_array("")->add_integer("", i, false);
+  }
+  std::string huge;
+  while (huge.size() < 2 * grenwick::text_output::capacity) huge += "\u00e4\"\\\\\\\\x";
+  root->add_string("huge", huge);
+  return root;
+}
+
+// The names in a folder.
+std::string entries(const std::string& dir) {
+  std::string names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names += e.path().filename().string() + ";";
+  return names;
+}
+
+// Saved a buffer at a time, the file holds exactly the whole text in every
+// encoding and layout, and Python's json reads the same document from each.
+TEST(JsonWriter, SavesLongTextsAsTheWholeTextInEveryEncoding) {
+  const node_ptr_t root = long_document();
+  test_support::temp_dir dir;
+  std::vector<std::string> args = {"/usr/bin/python3", std::string(TEST_SCRIPTS_DIR) + "/json_judge.py", "same",
+                                   dir / "whole.21.json"};
+  for (bool compact : {true, false}) {
+    std::string text;
+    ASSERT_EQ(write_node(text, root.get(), compact, 0), 0);
+    ASSERT_GT(text.size(), 4 * grenwick::text_output::capacity);
+    grenwick::text_file whole;
+    whole.content = text;
+    for (grenwick::encoding_t e = 0; e <= grenwick::encoding_unknown; ++e) {
+      const std::string tail = "." + std::to_string(e) + std::to_string(compact) + ".json";
+      ASSERT_EQ(grenwick::write_text_file((dir / ("whole" + tail)).c_str(), whole, e, true), 1);
+      ASSERT_TRUE(save_document(root.get(), (dir / ("saved" + tail)).c_str(), compact, e));
+      EXPECT_EQ(test_support::read_file_bytes(dir / ("saved" + tail)), test_support::read_file_bytes(dir / ("whole" + tail)))
+          << e << " " << compact;
+      args.push_back(dir / ("saved" + tail));
+    }
+  }
+  const test_support::program_result judged = test_support::run_program(args);
+  EXPECT_EQ(judged.exit_code, 0) << judged.out;
+}
+
 TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
   const node_ptr_t deepest = nested(1000);
   std::string out;
@@ -157,6 +220,17 @@ TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
   test_support::write_file_bytes(path, "old");
   EXPECT_FALSE(save_document(too_deep.get(), path.c_str(), true, grenwick::encoding_utf8));
   EXPECT_EQ(test_support::read_file_bytes(path), "old");
+
+  // Refused only after buffers of text went to the new file: that file goes,
+  // the old one stays, in every encoding.
+  const node_ptr_t late = long_document();
+  node* n = late->add_array("deep");
+  for (unsigned i = 2; i < 1001; ++i) n = n->add_array("");
+  for (grenwick::encoding_t e = 0; e <= grenwick::encoding_unknown; ++e) {
+    EXPECT_FALSE(save_document(late.get(), path.c_str(), false, e)) << e;
+    EXPECT_EQ(test_support::read_file_bytes(path), "old");
+    EXPECT_EQ(entries(dir.path()), "doc.json;");
+  }
 }
 
 TEST(JsonWriter, SavesBehindTheMarkOrReportsFailure) {

@@ -1,6 +1,7 @@
 // Where the frames of the last multi-frame file lie, kept while the same
-// bytes come back. A splitter loads each frame through a new decoder; without
-// this, n frames would cost n walks over all n frames.
+// bytes come back. Process-wide, not per decoder: a caller opening a new
+// decoder for each load of one file (/mi copies, the same /i given again)
+// would otherwise walk all its frames on every open.
 #pragma once
 
 #include <cstring>

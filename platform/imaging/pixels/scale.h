@@ -14,6 +14,19 @@ GUID scaled_format(const GUID& source_format);
 HRESULT scale_hq_cubic(const pixel_view& src, std::uint32_t width, std::uint32_t height,
                        std::uint8_t* dst, std::size_t dst_stride);
 
+// One result of scale_hq_cubic_many.
+struct scale_target {
+  std::uint32_t width = 0, height = 0;
+  std::uint8_t* dst = nullptr;
+  std::size_t dst_stride = 0;
+};
+
+// Scales `src` to every target, each to the same bytes as scale_hq_cubic
+// gives it alone; shrunk targets share one pass over the source, which
+// converts each source row once for all of them. Checks every target before
+// writing any.
+HRESULT scale_hq_cubic_many(const pixel_view& src, const scale_target* targets, std::size_t count);
+
 namespace detail {
 
 // The scaler's vector code paths. Normally each kernel takes the widest the

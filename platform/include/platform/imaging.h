@@ -316,3 +316,11 @@ struct IWICImagingFactory : IUnknown {
                                          UINT stride, UINT buffer_size, BYTE* buffer,
                                          IWICBitmap** bitmap) = 0;
 };
+
+namespace platform {
+// What IWICImagingFactory::CreateBitmapFromSource with WICBitmapCacheOnLoad
+// makes of each initialised scaler, made at once: scalers over the same
+// in-memory pixels read each source row once for all of them. On failure
+// every bitmaps[i] is null.
+HRESULT create_scaled_bitmaps(UINT count, IWICBitmapScaler* const* scalers, IWICBitmap** bitmaps);
+}  // namespace platform

@@ -1,5 +1,6 @@
 // Wide text <-> bytes. wchar_t holds one code point. Bytes that are not valid
-// UTF-8 map to U+DC80+byte and back, so no file name or argument is lost.
+// UTF-8 map to U+DC00+byte (U+DC80..U+DCFF, platform/surrogates.h) and back,
+// so no file name or argument is lost.
 #pragma once
 
 #include <string>

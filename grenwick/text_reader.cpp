@@ -28,11 +28,11 @@ std::streamoff seek(std::istream& in, std::streamoff off, std::ios_base::seekdir
   return at;
 }
 
-// The whole stream's length in bytes, within 0..2^31-1.
+// The whole stream's length in bytes, within 0..max_text_file_bytes.
 std::streamoff stream_size(std::istream& in) {
   istream_state<char> guard(in);
   const std::streamoff end = seek(in, 0, std::ios_base::end);
-  return std::clamp<std::streamoff>(end, 0, 0x7FFFFFFF);
+  return std::clamp<std::streamoff>(end, 0, max_text_file_bytes);
 }
 
 template <encoding_t N>
@@ -103,8 +103,12 @@ const encoding_info_t& detect_encoding(std::istream& in) {
   std::array<unsigned char, 8> probe;
   const std::streamsize n =
       in.rdbuf() ? in.rdbuf()->sgetn(reinterpret_cast<char*>(probe.data()), probe.size()) : 0;
+  return detect_encoding(probe.data(), static_cast<std::size_t>(n));
+}
+
+const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t size) noexcept {
   for (const encoding_info_t* row = &find_encoding(encoding_utf7); row->id != encoding_unknown; ++row) {
-    if (row->bom_length <= n && std::memcmp(row->bom, probe.data(), row->bom_length) == 0) return *row;
+    if (row->bom_length <= size && std::memcmp(row->bom, bytes, row->bom_length) == 0) return *row;
   }
   return find_encoding(encoding_unknown);
 }

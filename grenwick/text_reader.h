@@ -2,6 +2,7 @@
 // without one), the result is UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 
 #include "grenwick/encoding.h"
@@ -10,9 +11,15 @@
 
 namespace grenwick {
 
+// The longest text a reader takes in: of a longer file, the first this many
+// bytes.
+constexpr std::streamoff max_text_file_bytes = 0x7FFFFFFF;
+
 // The row whose mark the stream's first bytes start with, else the
 // encoding_unknown row; the stream is put back where it stood.
 const encoding_info_t& detect_encoding(std::istream& in);
+// The same for the first size bytes at bytes.
+const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t size) noexcept;
 
 // The whole stream (after its mark when skip_bom) as raw units; the stream is
 // put back where it stood. UTF-16 units take their byte pairs low byte first.

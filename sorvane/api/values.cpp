@@ -165,7 +165,7 @@ const char* sorvane_node_get_name(const sorvane_node* node) {
   return run<clauses::plain>(static_cast<const char*>(nullptr), [&]() -> const char* {
     if (!node) return refuse(error_null_node, nullptr);
     if (nameless(*to_node(node))) return refuse(error_no_name, nullptr);
-    return to_node(node)->name().c_str();
+    return to_node(node)->name().data();  // NUL-terminated
   });
 }
 

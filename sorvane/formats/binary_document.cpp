@@ -17,6 +17,7 @@
 #include "grenwick/text.h"
 #include "grenwick/text_writer.h"
 #include "sorvane/formats/nesting.h"
+#include "sorvane/model/document_memory.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -128,7 +129,8 @@ bool binary_writer::run(const node* top) {
 
 class binary_reader {
  public:
-  binary_reader(const char* data, std::size_t size) : p_(data), end_(data + size) {}
+  binary_reader(const char* data, std::size_t size, document_memory& memory)
+      : p_(data), end_(data + size), memory_(memory) {}
   bool run(node* root);
 
  private:
@@ -145,13 +147,18 @@ class binary_reader {
     v = static_cast<std::int64_t>(u);
     return true;
   }
-  // A length of 0 or below is the empty text.
-  bool read_string(grenwick::u8string& s) {
+  // A length of 0 or below is the empty text. The text is kept in the
+  // document's memory, NUL-terminated.
+  bool read_string(const char*& text, std::uint32_t& size) {
     std::int64_t n;
     if (!read_int64(n)) return false;
+    text = empty_text;
+    size = 0;
     if (n <= 0) return true;
     if (static_cast<std::uint64_t>(n) > left()) return false;
-    s.assign(p_, static_cast<std::size_t>(n));
+    if (static_cast<std::uint64_t>(n) >= std::numeric_limits<std::uint32_t>::max()) return false;
+    size = static_cast<std::uint32_t>(n);
+    text = memory_.copy_text(p_, size);
     p_ += n;
     return true;
   }
@@ -159,31 +166,25 @@ class binary_reader {
 
   const char* p_;
   const char* const end_;
+  document_memory& memory_;
   std::vector<frame> stack_;
 };
 
+// The type is set once, with the value: a failed record fails the whole
+// document, so nothing between the two steps is ever seen.
 bool binary_reader::read_record(node* n) {
   std::int64_t descriptor;
-  if (!read_int64(descriptor)) return false;
-  switch (descriptor & descriptor_kind) {
-    case type_null: n->set_null(); break;
-    case type_integer: n->set_integer(0, (descriptor & descriptor_hex) != 0); break;
-    case type_real: n->set_real(0.0); break;
-    case type_boolean: n->set_boolean(false); break;
-    case type_string: n->set_string({}); break;
-    case type_nodes:
-      if (descriptor & descriptor_array) n->set_array();
-      else n->set_node();
-      break;
-    default: break;  // unknown kinds leave the node as it is
-  }
-  if (descriptor < 0) return false;
+  if (!read_int64(descriptor) || descriptor < 0) return false;
   if ((descriptor & (descriptor_root | descriptor_in_array)) == 0) {
-    grenwick::u8string name;
-    if (!read_string(name)) return false;
-    n->set_name(std::move(name));
+    const char* name;
+    std::uint32_t size;
+    if (!read_string(name, size)) return false;
+    n->refer_name(name, size);
   }
-  switch (n->type()) {
+  const std::int64_t kind = descriptor & descriptor_kind;
+  // Unknown kinds leave the node as it is.
+  switch (kind <= type_nodes ? static_cast<node_type_t>(kind) : n->type()) {
+    case type_null: n->set_null(); break;
     case type_integer: {
       std::int64_t v;
       if (!read_int64(v)) return false;
@@ -201,12 +202,17 @@ bool binary_reader::read_record(node* n) {
       n->set_boolean(*p_++ != 0);
       break;
     case type_string: {
-      grenwick::u8string s;
-      if (!read_string(s)) return false;
-      n->set_string(s);
+      const char* text;
+      std::uint32_t size;
+      if (!read_string(text, size)) return false;
+      n->refer_string(text, size);
       break;
     }
     case type_nodes: {
+      if (kind == type_nodes) {
+        if (descriptor & descriptor_array) n->set_array();
+        else n->set_node();
+      }
       std::int64_t count;
       if (!read_int64(count)) return false;
       // Every child takes at least its 8-byte descriptor.
@@ -231,7 +237,7 @@ bool binary_reader::run(node* root) {
       continue;
     }
     --f.left;
-    node* child = f.n->add_null(grenwick::u8string());
+    node* child = f.n->add_null({});
     if (!read_record(child)) return false;  // may push: f is not used after this
   }
   return true;
@@ -267,7 +273,7 @@ std::string write_binary_document(const node* n) {
 
 node_ptr_t read_binary_document(const char* data, std::size_t size) {
   node_ptr_t root(new node());
-  if (!binary_reader(data, size).run(root.get())) return nullptr;
+  if (!binary_reader(data, size, root->memory()).run(root.get())) return nullptr;
   return root;
 }
 

@@ -19,11 +19,13 @@ enum json_literal_index {
   literal_line_end = 10,
 };
 
-extern const char* const json_literals[11];
+// Constants, so that the parser's and the writer's tests of them compile to
+// immediate values.
+inline constexpr const char* json_literals[11] = {"  ", "\"", ": ", ",", "null", "true", "false", "{}", "[]", "$", "\n"};
 
 // Reals without a number form: written and read as these words, indexed by
 // [is_nan][signbit].
-extern const char* const json_special_reals[2][2];
+inline constexpr const char* json_special_reals[2][2] = {{"+INF", "-INF"}, {"+NAN", "-NAN"}};
 
 }  // namespace _sorvane_intern
 }  // namespace sorvane

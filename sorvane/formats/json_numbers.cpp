@@ -126,23 +126,171 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
   return true;
 }
 
-// Most numbers are short plain integers: up to 18 digits, with neither a point
-// nor an exponent behind them, nothing else in the grammar's order can match
-// them and they cannot overflow. Taken in one pass; anything else is left to
-// the grammar's order.
-bool scan_short_integer(const char* p, const char* end, number_match& m) noexcept {
-  constexpr std::ptrdiff_t most_digits = 18;
+// Decimal to double by one 128-bit multiplication (Eisel and Lemire) for a
+// significand w of at most 19 digits and a power of ten q within +-27: for
+// such inputs the product always decides the rounding, so the result is the
+// correctly rounded one, bit for bit what std::from_chars gives.
+struct u128_pair {
+  std::uint64_t high, low;
+};
+
+constexpr int smallest_power = -27, largest_power = 27;
+
+// The 128 most significant bits of 5^q, the top bit set; for q < 0 of 2^b / 5^-q,
+// rounded up.
+constexpr u128_pair power_of_five(int q) {
+  if (q >= 0) {
+    std::uint64_t p = 1;
+    for (int i = 0; i < q; ++i) p *= 5;
+    int shift = 0;
+    while (((p << shift) >> 63) == 0) ++shift;
+    return {p << shift, 0};
+  }
+  std::uint64_t d = 1;
+  for (int i = 0; i < -q; ++i) d *= 5;
+  int z = 0;
+  while ((std::uint64_t{1} << z) < d) ++z;
+  const int b = z + 127;
+  // floor(2^b / d) by long division, then + 1.
+  std::uint64_t high = 0, low = 0, r = 0;
+  for (int i = b; i >= 0; --i) {
+    r = 2 * r + (i == b ? 1 : 0);
+    const bool bit = r >= d;
+    if (bit) r -= d;
+    high = (high << 1) | (low >> 63);
+    low = (low << 1) | (bit ? 1 : 0);
+  }
+  if (++low == 0) ++high;
+  return {high, low};
+}
+
+struct power_table {
+  u128_pair rows[largest_power - smallest_power + 1];
+  constexpr power_table() : rows() {
+    for (int q = smallest_power; q <= largest_power; ++q) rows[q - smallest_power] = power_of_five(q);
+  }
+};
+constexpr power_table powers;
+
+bool decimal_to_double(std::uint64_t w, int q, bool negative, double& out) noexcept {
+  if (q < smallest_power || q > largest_power || w == 0) return false;
+  const int lz = __builtin_clzll(w);
+  w <<= lz;
+  const u128_pair& t = powers.rows[q - smallest_power];
+  unsigned __int128 first = static_cast<unsigned __int128>(w) * t.high;
+  std::uint64_t high = static_cast<std::uint64_t>(first >> 64), low = static_cast<std::uint64_t>(first);
+  constexpr std::uint64_t precision_mask = ~std::uint64_t{0} >> 55;
+  if ((high & precision_mask) == precision_mask) {
+    const auto second_high = static_cast<std::uint64_t>((static_cast<unsigned __int128>(w) * t.low) >> 64);
+    low += second_high;
+    if (second_high > low) ++high;
+  }
+  const int upperbit = static_cast<int>(high >> 63);
+  const int shift = upperbit + 64 - 52 - 3;
+  std::uint64_t mantissa = high >> shift;
+  int power2 = (((152170 + 65536) * q) >> 16) + 63 + upperbit - lz + 1023;
+  if (power2 <= 0) return false;
+  if (low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == high) mantissa &= ~std::uint64_t{1};
+  mantissa += mantissa & 1;
+  mantissa >>= 1;
+  if (mantissa >= (std::uint64_t{2} << 52)) {
+    mantissa = std::uint64_t{1} << 52;
+    ++power2;
+  }
+  if (power2 >= 0x7FF) return false;
+  const std::uint64_t bits = (mantissa & ~(std::uint64_t{1} << 52)) | (static_cast<std::uint64_t>(power2) << 52) |
+                             (static_cast<std::uint64_t>(negative) << 63);
+  std::memcpy(&out, &bits, sizeof out);
+  return true;
+}
+
+// The digits at p, up to eight and at most `most` of them, read in one step
+// when eight bytes are there (a SWAR reading in three multiplications instead
+// of a chain of eight): their count, and their value added to w. 0 when there
+// is no digit or fewer than eight bytes are left (the byte loop's part).
+unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::uint64_t& w) noexcept {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first digit is the lowest byte");
+  static constexpr std::uint64_t powers_of_ten[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+  if (end - p < 8) return 0;
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  // The high bit of each byte that is no digit; what a carry or borrow marks
+  // lies above the first such byte, which alone counts.
+  const std::uint64_t others = ((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u;
+  std::ptrdiff_t count = others != 0 ? __builtin_ctzll(others) >> 3 : 8;
+  if (count > most) count = most;
+  if (count <= 0) return 0;
+  v -= 0x3030303030303030u;
+  v <<= 8 * (8 - count);  // the digits last, leading zeros before them
+  v = v * 10 + (v >> 8);  // pairs
+  v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  w = w * powers_of_ten[count] + static_cast<std::uint32_t>(v);
+  return static_cast<unsigned>(count);
+}
+
+// Most numbers are plain decimals: an optional sign, up to 19 digits with or
+// without a point, an optional short exponent. Nothing earlier in the
+// grammar's order can match them and none of their runs can overflow, so
+// they are taken in one pass, the value with them; anything else (no digit
+// before the point, longer runs, an exponent without digits) is left to the
+// grammar's order.
+bool scan_decimal(const char* first, const char* end, number_match& m) noexcept {
+  constexpr std::ptrdiff_t most_digits = 19, most_integer_digits = 18, most_exponent_digits = 5;
+  const char* p = first;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  const char* digits = p;
-  std::uint64_t magnitude = 0;
-  for (; p != end && is_digit(*p) && p - digits <= most_digits; ++p)
-    magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
-  if (p == digits || p - digits > most_digits) return false;
-  if (p != end && (*p == '.' || *p == 'e' || *p == 'E')) return false;
-  m.integer = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-  m.kind = number_kind::integer;
+  const char* const digits = p;
+  std::uint64_t w = 0;
+  // Up to eight digits at once; the byte loop takes the rest (integer parts
+  // are mostly short: a second step costs more than it saves), reads near the
+  // end of the text and refuses a digit past the limit.
+  p += take_digits(p, end, most_digits, w);
+  for (; p != end && is_digit(*p); ++p) {
+    if (p - digits == most_digits) return false;
+    w = w * 10 + static_cast<unsigned>(*p - '0');
+  }
+  if (p == digits) return false;
+  const bool point = p != end && *p == '.';
+  if (!point && (p == end || (*p != 'e' && *p != 'E'))) {
+    if (p - digits > most_integer_digits) return false;
+    m.integer = negative ? -static_cast<std::int64_t>(w) : static_cast<std::int64_t>(w);
+    m.kind = number_kind::integer;
+    m.end = p;
+    return true;
+  }
+  int q = 0;
+  if (point) {
+    const char* const fraction = ++p;
+    // Fractions as long as a double's digits: eight and then the rest.
+    for (unsigned n; (n = take_digits(p, end, most_digits - (p - 1 - digits), w)) != 0;) {
+      p += n;
+      if (n < 8) break;
+    }
+    for (; p != end && is_digit(*p); ++p) {
+      if (p - 1 - digits == most_digits) return false;
+      w = w * 10 + static_cast<unsigned>(*p - '0');
+    }
+    q = -static_cast<int>(p - fraction);
+  }
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool exponent_negative = false;
+    if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
+    const char* const exponent = p;
+    int e = 0;
+    for (; p != end && is_digit(*p); ++p) {
+      if (p - exponent == most_exponent_digits) return false;
+      e = e * 10 + (*p - '0');
+    }
+    if (p == exponent) return false;
+    q += exponent_negative ? -e : e;
+  }
+  m.kind = number_kind::real;
   m.end = p;
+  if (w == 0) m.real = negative ? -0.0 : 0.0;
+  else if (!decimal_to_double(w, q, negative, m.real)) m.real = read_real(first, p);
   return true;
 }
 
@@ -201,7 +349,7 @@ double out_of_range_real(const char* first, const char* last) noexcept {
 
 number_match scan_number(const char* p, const char* end) noexcept {
   number_match m;
-  if (scan_short_integer(p, end, m) || scan_hex(p, end, m) || scan_real(p, end, m) || scan_integer(p, end, m) ||
+  if (scan_decimal(p, end, m) || scan_hex(p, end, m) || scan_real(p, end, m) || scan_integer(p, end, m) ||
       scan_special(p, end, m))
     return m;
   return number_match{};

@@ -9,16 +9,28 @@
 // an explicit stack, never on the call stack.
 #include "sorvane/formats/json_reader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "grenwick/file.h"
 #include "grenwick/text_reader.h"
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
 #include "sorvane/formats/quote_scan.h"
+#include "sorvane/model/document_memory.h"
 #include "sorvane/model/node_pool.h"
 
 namespace sorvane {
@@ -30,20 +42,37 @@ const char* const parse_error_prefix = "JSON parsing failed at: ";
 // The bytes the classic C locale calls space.
 inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The offset of the first byte other than a blank in the block at p, or
+// blank_block when all are blanks.
+#ifdef __SSE2__
+constexpr std::size_t blank_block = 16;
+inline std::size_t blank_block_offset(const char* p) noexcept {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+  return static_cast<std::size_t>(__builtin_ctz(~blanks));  // 16 when all are blanks
+}
+#else
+constexpr std::size_t blank_block = 8;
+inline std::size_t blank_block_offset(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  const std::uint64_t other = word ^ 0x2020202020202020u;
+  return other != 0 ? static_cast<std::size_t>(__builtin_ctzll(other) >> 3) : 8;
+}
+#endif
+
 
 class parser {
  public:
   parser(const char* first, const char* last, node* root)
-      : end_(last), p_(first), container_(root), current_(root) {
-    const char* const* l = json_literals;
-    quote_ = l[literal_quote][0];
-    colon_ = l[literal_separator][0];
-    comma_ = l[literal_comma][0];
-    open_object_ = l[literal_object][0];
-    close_object_ = l[literal_object][1];
-    open_array_ = l[literal_array][0];
-    close_array_ = l[literal_array][1];
+      : end_(last), p_(first), container_(root), current_(root), memory_(root->memory()) {}
+
+  // Children not yet listed die with the parser (a failed or aborted parse).
+  ~parser() {
+    for (node* n : children_) delete n;
   }
+  parser(const parser&) = delete;
+  parser& operator=(const parser&) = delete;
 
   // True when the whole text is one object; else stop() is where it ended.
   bool run();
@@ -53,22 +82,21 @@ class parser {
   struct frame {
     bool array;
     const char* item_start;  // where the current member or element attempt began
+    std::size_t first_child;  // where its children start in children_
   };
 
   const char* skip(const char* p) const noexcept {
-    constexpr std::uint64_t blanks = 0x2020202020202020u;
+    // Most calls meet a token at once: every byte above the blank is one.
+    if (p == end_ || static_cast<unsigned char>(*p) > ' ') return p;
     while (p != end_ && is_space(*p)) {
       ++p;
-      // Indentation comes in long runs of blanks: those eight at a time.
-      while (end_ - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        const std::uint64_t other = word ^ blanks;
-        if (other != 0) {
-          p += __builtin_ctzll(other) >> 3;
+      // Indentation comes in long runs of blanks: those a block at a time.
+      while (static_cast<std::size_t>(end_ - p) >= blank_block) {
+        if (const std::size_t other = blank_block_offset(p); other != blank_block) {
+          p += other;
           break;
         }
-        p += 8;
+        p += blank_block;
       }
     }
     return p;
@@ -94,15 +122,33 @@ class parser {
   // matches (p_ is not meaningful then: the caller restores).
   bool value(bool& opened);
   bool open(char bracket);
+  // Lists the children of the container that closes (f's) and leaves it.
+  void close(const frame& f);
   void close();
+  // A new unlisted child of container_, held by children_ until its
+  // container closes.
+  node* new_child();
+  // A NUL-terminated copy of [first, last) in the document's memory.
+  const char* keep(const char* first, const char* last, std::uint32_t& size);
 
   const char* const end_;
   const char* p_;
   node* container_;
   node* current_;
-  std::vector<frame> stack_;
+  // The open containers: room for the deepest nesting from the start, so
+  // opening one is a store, not a call.
+  std::unique_ptr<frame[]> frames_{new frame[max_nesting_depth]};
+  std::size_t depth_ = 0;
+  std::vector<node*> children_;  // the open containers' children, in order
+  document_memory& memory_;
   node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
-  char quote_, colon_, comma_, open_object_, close_object_, open_array_, close_array_;
+  static constexpr char quote_ = json_literals[literal_quote][0];
+  static constexpr char colon_ = json_literals[literal_separator][0];
+  static constexpr char comma_ = json_literals[literal_comma][0];
+  static constexpr char open_object_ = json_literals[literal_object][0];
+  static constexpr char close_object_ = json_literals[literal_object][1];
+  static constexpr char open_array_ = json_literals[literal_array][0];
+  static constexpr char close_array_ = json_literals[literal_array][1];
 };
 
 bool parser::quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
@@ -132,7 +178,7 @@ bool parser::quoted(const char* p, const char*& first, const char*& last, const 
 }
 
 bool parser::open(char bracket) {
-  if (stack_.size() >= max_nesting_depth) return false;
+  if (depth_ >= max_nesting_depth) return false;
   if (bracket == open_array_) current_->set_array();
   else current_->set_node();
   container_ = current_;
@@ -143,11 +189,42 @@ void parser::close() {
   if (node* up = container_->parent()) container_ = current_ = up;
 }
 
+void parser::close(const frame& f) {
+  const std::size_t count = children_.size() - f.first_child;
+  container_->adopt_children(children_.data() + f.first_child, static_cast<unsigned>(count), memory_);
+  children_.resize(f.first_child);
+  close();
+}
+
+node* parser::new_child() {
+  children_.push_back(nullptr);  // room first: a failed push leaves no node behind
+  node* n = new (blocks_) node(container_, node::unlisted_t{});
+  children_.back() = n;
+  return n;
+}
+
+const char* parser::keep(const char* first, const char* last, std::uint32_t& size) {
+  const auto n = static_cast<std::size_t>(last - first);
+  if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  size = static_cast<std::uint32_t>(n);
+  return memory_.copy_text(first, n);
+}
+
 bool parser::value(bool& opened) {
   opened = false;
   const char* q = skip(p_);
   if (q == end_) return false;
   const char c = *q;
+  // The first byte tells the kinds apart: the most frequent first.
+  if (c == quote_) {
+    const char *first, *last, *end;
+    if (!quoted(q, first, last, end)) return false;
+    std::uint32_t size;
+    const char* text = keep(first, last, size);
+    current_->refer_string(text, size);
+    p_ = end;
+    return true;
+  }
   if (c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
     const number_match m = scan_number(q, end_);
     switch (m.kind) {
@@ -157,6 +234,26 @@ bool parser::value(bool& opened) {
       case number_kind::none: return false;
     }
     p_ = m.end;
+    return true;
+  }
+  if (c == open_object_) {
+    if (!open(c)) return false;
+    frames_[depth_++] = frame{false, q + 1, children_.size()};
+    opened = true;
+    p_ = q + 1;
+    return true;
+  }
+  if (c == open_array_) {
+    if (!open(c)) return false;
+    const char* r = skip(q + 1);
+    if (at(r, close_array_)) {  // the empty array
+      close();
+      p_ = r + 1;
+      return true;
+    }
+    frames_[depth_++] = frame{true, q + 1, children_.size()};
+    opened = true;
+    p_ = q + 1;
     return true;
   }
   const char* w = q;
@@ -169,33 +266,6 @@ bool parser::value(bool& opened) {
   if (word(w, json_literals[literal_false])) {
     current_->set_boolean(false);
     p_ = w;
-    return true;
-  }
-  if (c == quote_) {
-    const char *first, *last, *end;
-    if (!quoted(q, first, last, end)) return false;
-    current_->set_string(grenwick::u8string(first, last));
-    p_ = end;
-    return true;
-  }
-  if (c == open_array_) {
-    if (!open(c)) return false;
-    const char* r = skip(q + 1);
-    if (at(r, close_array_)) {  // the empty array
-      close();
-      p_ = r + 1;
-      return true;
-    }
-    stack_.push_back(frame{true, q + 1});
-    opened = true;
-    p_ = q + 1;
-    return true;
-  }
-  if (c == open_object_) {
-    if (!open(c)) return false;
-    stack_.push_back(frame{false, q + 1});
-    opened = true;
-    p_ = q + 1;
     return true;
   }
   w = q;
@@ -213,34 +283,33 @@ bool parser::run() {
     return false;
   }
   open(open_object_);
-  stack_.reserve(16);
-  stack_.push_back(frame{false, q + 1});
+  children_.reserve(64);
+  frames_[depth_++] = frame{false, q + 1, 0};
   p_ = q + 1;
 
   // first: the optional first member or element is next; else the repeated
   // comma part or the closing bracket.
   bool first = true;
   auto fail = [&] {
-    p_ = skip(stack_.front().item_start);
+    p_ = skip(frames_[0].item_start);
     return false;
   };
   for (;;) {
-    frame& f = stack_.back();
+    frame& f = frames_[depth_ - 1];
     f.item_start = p_;
     q = skip(p_);
     if (!first) {
       if (!at(q, comma_)) {
         if (!at(q, f.array ? close_array_ : close_object_)) return fail();
-        close();
+        close(f);
         p_ = q + 1;
-        stack_.pop_back();
-        if (stack_.empty()) return p_ == end_;
+        if (--depth_ == 0) return p_ == end_;
         continue;
       }
       q = skip(q + 1);
     }
     if (f.array) {
-      current_ = new (blocks_) node(container_);
+      current_ = new_child();
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -251,12 +320,11 @@ bool parser::run() {
         }
         return fail();
       }
-      const bool closed = quoted(q, name_first, name_last, name_end);
-      // add_null with the name, without copying the name a second time.
-      grenwick::u8string name(name_first, name_last);
-      current_ = new (blocks_) node(container_);
-      current_->set_name(std::move(name));
-      if (!closed) return fail();
+      if (!quoted(q, name_first, name_last, name_end)) return fail();
+      std::uint32_t size;
+      const char* name = keep(name_first, name_last, size);
+      current_ = new_child();
+      current_->refer_name(name, size);
       q = skip(name_end);
       if (!at(q, colon_)) return fail();
       q = q + 1;
@@ -310,19 +378,48 @@ node_ptr_t parse_document(const grenwick::text_file& text) {
   return parse_json(s.data(), s.data() + s.size());
 }
 
-node_ptr_t load_document(const char* path) {
+namespace {
+
+// A whole file's bytes as the text reader takes them (its length within
+// max_text_file_bytes, a short read leaving zeros), read once into a buffer
+// of their own: no zero-fill before the read, no stream. Empty when the file
+// cannot be opened or sized.
+template <typename Char>
+std::pair<std::unique_ptr<char[]>, std::size_t> read_bytes(const Char* path) {
+  const grenwick::file_t file = grenwick::open_file(path, grenwick::open_read | grenwick::open_binary);
+  if (!file) return {};
+  std::FILE* const f = file.get();
+  const off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
+  const auto size = static_cast<std::size_t>(std::clamp<off_t>(end, 0, grenwick::max_text_file_bytes));
+  if (size == 0 || fseeko(f, 0, SEEK_SET) != 0) return {};
+  std::unique_ptr<char[]> bytes(new char[size]);
+  const std::size_t n = std::fread(bytes.get(), 1, size, f);
+  std::memset(bytes.get() + n, 0, size - n);
+  return {std::move(bytes), size};
+}
+
+// UTF-8 text, with its mark or without one, is parsed where it was read; a
+// text behind another encoding's mark goes through the text reader, which
+// converts it.
+template <typename Char>
+node_ptr_t load(const Char* path) {
   if (!path) return nullptr;
+  const auto [bytes, size] = read_bytes(path);
+  const char* const first = bytes.get();
+  const grenwick::encoding_info_t& found =
+      grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), std::min<std::size_t>(size, 8));
+  if (found.id == grenwick::encoding_unknown) return parse_json(first, first + size);
+  if (found.id == grenwick::encoding_utf8) return parse_json(first + found.bom_length, first + size);
   grenwick::text_file text;
   grenwick::read_text_file(path, text);
   return parse_document(text);
 }
 
-node_ptr_t load_document(const char16_t* path) {
-  if (!path) return nullptr;
-  grenwick::text_file text;
-  grenwick::read_text_file(path, text);
-  return parse_document(text);
-}
+}  // namespace
+
+node_ptr_t load_document(const char* path) { return load(path); }
+
+node_ptr_t load_document(const char16_t* path) { return load(path); }
 
 }  // namespace _sorvane_intern
 }  // namespace sorvane

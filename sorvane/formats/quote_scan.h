@@ -1,10 +1,14 @@
-// Finding the bytes that matter inside quoted text, eight at a time: most of
-// a document's bytes are the plain text of names and values, read by the
+// Finding the bytes that matter inside quoted text, several at a time: most
+// of a document's bytes are the plain text of names and values, read by the
 // parser and written by the writer.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -18,6 +22,16 @@ inline std::uint64_t zero_bytes(std::uint64_t x) noexcept { return (x - scan_one
 
 // The first quote or backslash in [p, end), or end.
 inline const char* find_quote_or_backslash(const char* p, const char* end, char quote) noexcept {
+#ifdef __SSE2__
+  const __m128i quotes16 = _mm_set1_epi8(quote), backslashes16 = _mm_set1_epi8('\\');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quotes16), _mm_cmpeq_epi8(bytes, backslashes16)));
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
   const std::uint64_t quotes = scan_ones * static_cast<unsigned char>(quote), backslashes = scan_ones * '\\';
   while (end - p >= 8) {
     std::uint64_t word;

@@ -1,5 +1,7 @@
 // Walking a tree, finding a child by position or name, removing nodes.
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "sorvane/model/node.h"
 
@@ -15,37 +17,44 @@ node* node::first_child() const noexcept {
 }
 
 node* node::first_sibling() const noexcept {
-  return content_.parent != nullptr ? content_.parent->first_child() : const_cast<node*>(this);
+  const node* up = parent();
+  return up != nullptr ? up->first_child() : const_cast<node*>(this);
 }
 
 node* node::next_sibling() const noexcept {
-  const node* up = content_.parent;
+  const node* up = parent();
   if (up == nullptr || up->type() != type_nodes) return nullptr;
-  const nodes_t& siblings = up->content_.value.nodes;
+  const child_list& siblings = up->content_.value.nodes;
   auto found = std::find(siblings.begin(), siblings.end(), this);
   return found != siblings.end() && ++found != siblings.end() ? *found : nullptr;
 }
 
 node* node::root() const noexcept {
   const node* n = this;
-  while (n->content_.parent != nullptr) n = n->content_.parent;
+  while (const node* up = n->parent()) n = up;
   return const_cast<node*>(n);
 }
 
-node* node::get_child(const grenwick::u8string& name) const {
+node* node::get_child(std::string_view name) const {
   if (size() == 0) return nullptr;
-  const nodes_t& children = content_.nodes();
+  const child_list& children = content_.nodes();
   const auto found = std::find_if(children.begin(), children.end(), search_node_by_name_t{name});
   return found != children.end() ? *found : nullptr;
 }
 
 void node::erase_child(node* child) noexcept {
   if (child == nullptr || content_.type() != type_nodes) return;
-  content_.value.nodes.erase(child);
+  // In place, also in a list in document memory: it only shrinks.
+  child_list& list = content_.value.nodes;
+  node** const slot = std::find(list.begin(), list.end(), child);
+  if (slot == list.end()) return;
+  delete child;
+  std::memmove(slot, slot + 1, static_cast<std::size_t>(list.end() - (slot + 1)) * sizeof(node*));
+  --list.count;
 }
 
 void node::erase() noexcept {
-  if (content_.parent != nullptr) std::unique_ptr<node, node_deleter> self(this);
+  if (parent() != nullptr) std::unique_ptr<node, node_deleter> self(this);
 }
 
 void node_deleter::operator()(node* n) const noexcept {

@@ -1,49 +1,104 @@
 // A node's value, type and flags; construction, setters, getters and the
 // add operations.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "sorvane/model/node.h"
+#include "sorvane/model/document_memory.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
 
 // A document holds one node per value, so the node stays at its fields: the
-// kind byte, the value union (no larger than a string), the parent link and
-// the name. 80 bytes on a 64-bit build.
+// kind and ownership bytes, the name (size and pointer), the parent link and
+// the value union (a text or a child list at most). 40 bytes on a 64-bit build.
 static_assert(sizeof(node) == sizeof(node_content), "a node is its content and nothing more");
-static_assert(sizeof(node_content::value_t) == sizeof(grenwick::u8string), "the union is as large as a string");
-static_assert(sizeof(node_content) <= 8 + 2 * sizeof(grenwick::u8string) + sizeof(node*), "no field beyond the four");
+static_assert(sizeof(node_content::value_t) == 2 * sizeof(void*), "the union is a pointer and two 32-bit counts");
+static_assert(sizeof(node_content) <= 8 + 3 * sizeof(void*) + sizeof(node_content::value_t), "no field beyond these");
+
+const char empty_text[1] = {0};
+
+namespace {
+
+// An owned NUL-terminated copy; the empty text needs none.
+const char* copy_text(std::string_view text) {
+  if (text.empty()) return empty_text;
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  char* p = static_cast<char*>(::operator new(text.size() + 1));
+  std::memcpy(p, text.data(), text.size());
+  p[text.size()] = 0;
+  return p;
+}
+
+void free_text(const char* data) noexcept { ::operator delete(const_cast<char*>(data)); }
+
+}  // namespace
 
 // ---- node_content ----
 
-node_content::~node_content() { destroy_value(type()); }
+node_content::~node_content() {
+  destroy_value(type());
+  release_name();
+  if (has_flag(flag_root)) delete link.memory;  // after every text and list in it
+}
+
+void node_content::release_name() noexcept {
+  if (owned & owned_name) free_text(name_data);
+  owned = static_cast<unsigned char>(owned & ~owned_name);
+}
+
+void node_content::release_string() noexcept {
+  if (owned & owned_string) free_text(value.string.data);
+  owned = static_cast<unsigned char>(owned & ~owned_string);
+}
+
+void node_content::set_name(std::string_view text) {
+  const char* copy = copy_text(text);
+  release_name();
+  name_data = copy;
+  name_size = static_cast<std::uint32_t>(text.size());
+  if (copy != empty_text) owned = static_cast<unsigned char>(owned | owned_name);
+}
+
+void node_content::set_string(std::string_view text) {
+  const char* copy = copy_text(text);
+  release_string();
+  value.string = {copy, static_cast<std::uint32_t>(text.size())};
+  if (copy != empty_text) owned = static_cast<unsigned char>(owned | owned_string);
+}
+
+void node_content::refer_string(const char* data, std::uint32_t size) noexcept {
+  release_string();
+  value.string = {data, size};
+}
 
 void node_content::create_value(node_type_t t) {
   if ((t == type_string || t == type_nodes) && type() != t)
     throw_node_error(t == type_string ? not_string_message : not_nodes_message);
-  value.integer = 0;
-  if (t == type_string) new (&value.string) grenwick::u8string();
-  else if (t == type_nodes) new (&value.nodes) nodes_t();
+  value.nodes = {nullptr, 0, 0};
+  if (t == type_string) value.string = {empty_text, 0};
 }
 
 void node_content::destroy_value(node_type_t t) {
   if (t == type_string) {
-    std::destroy_at(&string_value());
+    (void)string_value();
+    release_string();
   } else if (t == type_nodes) {
-    nodes_t& list = nodes();
+    child_list& list = nodes();
     destroy_children();
-    std::destroy_at(&list);
+    if (list.capacity != 0) ::operator delete(list.items);
   }
-  value.integer = 0;
+  value.nodes = {nullptr, 0, 0};
 }
 
-void node_content::set_type(node_type_t t) {
+void node_content::change_type(node_type_t t) {
   const node_type_t old = type();
-  if (old == t) return;
   if (old == type_string) {
     destroy_value(type_string);
   } else if (old == type_nodes) {
@@ -54,30 +109,17 @@ void node_content::set_type(node_type_t t) {
   if (t == type_string || t == type_nodes) create_value(t);
 }
 
-void node_content::set_flags(node_flag_t mask, bool clear) noexcept {
-  if (clear) {
-    if ((kind & mask) == mask) kind = static_cast<unsigned char>(kind & ~mask);
-  } else if ((kind & mask) != mask) {
-    kind = static_cast<unsigned char>(kind | mask);
-  }
-}
-
-grenwick::u8string& node_content::string_value() {
+std::string_view node_content::string_value() const {
   if (type() != type_string) throw_node_error(not_string_message);
-  return value.string;
+  return {value.string.data, value.string.size};
 }
 
-const grenwick::u8string& node_content::string_value() const {
-  if (type() != type_string) throw_node_error(not_string_message);
-  return value.string;
-}
-
-nodes_t& node_content::nodes() {
+child_list& node_content::nodes() {
   if (type() != type_nodes) throw_node_error(not_nodes_message);
   return value.nodes;
 }
 
-const nodes_t& node_content::nodes() const {
+const child_list& node_content::nodes() const {
   if (type() != type_nodes) throw_node_error(not_nodes_message);
   return value.nodes;
 }
@@ -92,62 +134,68 @@ node::node() {
 node::node(node* parent) {
   if (parent == nullptr) return;
   parent->append_child(this);
-  content_.parent = parent;
+  content_.link.parent = parent;
 }
 
-node::node(node* parent, const grenwick::u8string& name, node_type_t type) {
+node::node(node* parent, std::string_view name, node_type_t type) {
   if (parent == nullptr) return;
-  // The name is copied before the append: once listed, nothing can fail, so
-  // no list ever holds a half-built node.
-  grenwick::u8string copy(name);
+  // The name is copied before the append (the content frees it when the
+  // append fails): once listed, nothing can fail, so no list ever holds a
+  // half-built node.
+  content_.set_name(name);
   parent->append_child(this);
-  content_.parent = parent;
-  content_.set_name(std::move(copy));
+  content_.link.parent = parent;
   content_.set_type(type);
 }
 
 node::~node() = default;
 
+document_memory& node::memory() {
+  if (content_.link.memory == nullptr) content_.link.memory = new document_memory();
+  return *content_.link.memory;
+}
+
 node* node::append_child(node* child) {
   if (content_.type() != type_nodes) content_.set_type(type_nodes);
   if (child == nullptr) return nullptr;
-  nodes_t& list = content_.nodes();
-  // The heap's smallest block holds three pointers: room for them from the
-  // start spares the growth steps of short lists at no cost in memory.
-  if (list.size() == 0) list.reserve(3);
-  list.push_back(child);
+  child_list& list = content_.value.nodes;
+  if (list.count == list.capacity || list.capacity == 0) {
+    // The heap's smallest block holds three pointers: room for them from the
+    // start spares the growth steps of short lists at no cost in memory.
+    constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
+    if (list.count == most) throw std::length_error("child list");
+    const std::size_t room = std::min<std::size_t>(std::max<std::size_t>(3, std::size_t{list.count} * 2), most);
+    auto** items = static_cast<node**>(::operator new(room * sizeof(node*)));
+    if (list.count != 0) std::memcpy(items, list.items, list.count * sizeof(node*));
+    if (list.capacity != 0) ::operator delete(list.items);
+    list.items = items;
+    list.capacity = static_cast<std::uint32_t>(room);
+  }
+  list.items[list.count++] = child;
   return child;
+}
+
+void node::adopt_children(node* const* children, unsigned count, document_memory& memory) {
+  child_list& list = content_.nodes();
+  if (count == 0) return;
+  auto** items = static_cast<node**>(memory.allocate(std::size_t{count} * sizeof(node*), alignof(node*)));
+  std::memcpy(items, children, std::size_t{count} * sizeof(node*));
+  list = {items, count, 0};
 }
 
 // ---- setters ----
 
 void node::set_null() { content_.set_type(type_null); }
 
-void node::set_integer(std::int64_t value, bool hex) {
-  content_.set_type(type_integer);
-  content_.set_flags(flag_hex, !hex);
-  content_.value.integer = value;
-}
-
-void node::set_real(double value) {
-  content_.set_type(type_real);
-  content_.value.real = value;
-}
-
-void node::set_boolean(bool value) {
-  content_.set_type(type_boolean);
-  content_.value.boolean = value ? 1 : 0;
-}
-
-void node::set_string(const grenwick::u8string& value) {
-  grenwick::u8string copy(value);  // before the type changes: a failed copy changes nothing
+void node::set_string(std::string_view value) {
+  if (content_.type() == type_string) {
+    content_.set_string(value);  // a failed copy changes nothing
+    return;
+  }
+  const char* copy = copy_text(value);  // before the type changes, as above
   content_.set_type(type_string);
-  content_.string_value().swap(copy);
-}
-
-void node::set_string(grenwick::u8string&& value) {
-  content_.set_type(type_string);
-  content_.value.string = std::move(value);
+  content_.value.string = {copy, static_cast<std::uint32_t>(value.size())};
+  if (copy != empty_text) content_.owned = static_cast<unsigned char>(content_.owned | owned_string);
 }
 
 void node::set_node() { content_.set_type(type_nodes); }
@@ -191,36 +239,36 @@ bool node::get_boolean(bool d) const noexcept {
 }
 
 grenwick::u8string node::get_string(const grenwick::u8string& d) const {
-  return content_.type() == type_string ? content_.string_value() : d;
+  if (content_.type() != type_string) return d;
+  const std::string_view text = content_.string_value();
+  return grenwick::u8string(text.data(), text.size());
 }
 
 // ---- add operations ----
 
-node* node::add_null(const grenwick::u8string& name) {
-  return new node(this, name, type_null);
-}
+node* node::add_null(std::string_view name) { return new node(this, name, type_null); }
 
-node* node::add_integer(const grenwick::u8string& name, std::int64_t value, bool hex) {
+node* node::add_integer(std::string_view name, std::int64_t value, bool hex) {
   return add_child(name, [&](node& child) { child.set_integer(value, hex); });
 }
 
-node* node::add_real(const grenwick::u8string& name, double value) {
+node* node::add_real(std::string_view name, double value) {
   return add_child(name, [&](node& child) { child.set_real(value); });
 }
 
-node* node::add_boolean(const grenwick::u8string& name, bool value) {
+node* node::add_boolean(std::string_view name, bool value) {
   return add_child(name, [&](node& child) { child.set_boolean(value); });
 }
 
-node* node::add_string(const grenwick::u8string& name, const grenwick::u8string& value) {
+node* node::add_string(std::string_view name, std::string_view value) {
   return add_child(name, [&](node& child) { child.set_string(value); });
 }
 
-node* node::add_node(const grenwick::u8string& name) {
+node* node::add_node(std::string_view name) {
   return add_child(name, [](node& child) { child.set_node(); });
 }
 
-node* node::add_array(const grenwick::u8string& name) {
+node* node::add_array(std::string_view name) {
   return add_child(name, [](node& child) { child.set_array(); });
 }
 

@@ -18,9 +18,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "grenwick/deleters.h"
 #include "grenwick/not_copyable.h"
-#include "grenwick/obj_list.h"
 #include "grenwick/ustring.h"
 #include "sorvane/model/node_error.h"
 
@@ -51,58 +49,119 @@ enum node_flag_t : unsigned char {
 constexpr unsigned char type_mask = 0x0f;
 
 class node;
+class document_memory;
 namespace node_pool {
 class batch;
 }
 
-// A node's children in append order; the list owns them.
-using nodes_t = grenwick::_grenwick_intern::obj_list<node, grenwick::default_deleter<node>>;
-
 // The owning pointer to a root, as the readers hand it out.
 using node_ptr_t = std::unique_ptr<node>;
+
+// Stored texts (names and string values) are NUL-terminated bytes, a pointer
+// and a 32-bit size. A text is either the node's own heap copy (its owned
+// bit set) or lives in its document's memory, or is this empty text.
+extern const char empty_text[1];
+
+// Bits of node_content::owned.
+enum owned_t : unsigned char {
+  owned_name = 0x01,
+  owned_string = 0x02,
+};
+
+// A node's children in append order; the node owns them. The slots are the
+// node's own heap block when capacity is not 0, else document memory (a
+// reader made the list at its exact size) or none; the first append after
+// that moves them to a block of the node's own.
+struct child_list {
+  node** items;
+  std::uint32_t count;
+  std::uint32_t capacity;
+
+  unsigned size() const noexcept { return count; }
+  node* operator[](unsigned i) const noexcept { return i < count ? items[i] : nullptr; }
+  node** begin() const noexcept { return items; }
+  node** end() const noexcept { return items + count; }
+};
 
 // The value part of a node. Only the union member of the current type lives;
 // integer, real and boolean share one scalar slot.
 class node_content {
  public:
-  node_content() noexcept : kind(0), parent(nullptr) {}
+  node_content() noexcept : kind(0), owned(0), name_size(0), name_data(empty_text), link{nullptr} {}
   ~node_content();
+  node_content(const node_content&) = delete;
+  node_content& operator=(const node_content&) = delete;
 
   node_type_t type() const noexcept { return static_cast<node_type_t>(kind & type_mask); }
   bool has_flag(node_flag_t flag) const noexcept { return (kind & flag) != 0; }
 
   // Changes the type; the same type again keeps value, children and flags.
-  void set_type(node_type_t type);
+  // Inline from one scalar type (or null) to another: a parser's every value.
+  void set_type(node_type_t t) {
+    const node_type_t old = type();
+    if (old == t) return;
+    if (old == type_string || old == type_nodes || t == type_string || t == type_nodes) return change_type(t);
+    kind = static_cast<unsigned char>((kind & ~type_mask) | t);
+  }
   // Sets (clear false) or clears (clear true) flag bits; the type bits stay.
-  void set_flags(node_flag_t mask, bool clear) noexcept;
+  void set_flags(node_flag_t mask, bool clear) noexcept {
+    if (clear) {
+      if ((kind & mask) == mask) kind = static_cast<unsigned char>(kind & ~mask);
+    } else if ((kind & mask) != mask) {
+      kind = static_cast<unsigned char>(kind | mask);
+    }
+  }
   // Build or destroy the string or list in place and reset the scalar slot;
   // for type_string and type_nodes the stored type must equal type.
   void create_value(node_type_t type);
   void destroy_value(node_type_t type);
-  void set_name(grenwick::u8string new_name) noexcept { name = std::move(new_name); }
+
+  std::string_view name() const noexcept { return {name_data, name_size}; }
+  // An owned copy replaces the name; a failed copy changes nothing.
+  void set_name(std::string_view text);
+  // The name becomes text that outlives the node (document memory):
+  // data[size] is 0.
+  void refer_name(const char* data, std::uint32_t size) noexcept {
+    if (owned & owned_name) release_name();
+    name_data = data;
+    name_size = size;
+  }
+  // The same for the string value of a type_string node.
+  void set_string(std::string_view text);
+  void refer_string(const char* data, std::uint32_t size) noexcept;
 
   // Type-guarded access: node_error unless the type matches.
-  grenwick::u8string& string_value();
-  const grenwick::u8string& string_value() const;
-  nodes_t& nodes();
-  const nodes_t& nodes() const;
+  std::string_view string_value() const;
+  child_list& nodes();
+  const child_list& nodes() const;
 
   union value_t {
-    value_t() noexcept : integer(0) {}
-    ~value_t() {}
+    struct text_t {
+      const char* data;
+      std::uint32_t size;
+    };
     std::int64_t integer;
     double real;
     unsigned char boolean;
-    grenwick::u8string string;
-    nodes_t nodes;
+    text_t string;
+    child_list nodes;
   };
 
   unsigned char kind;
+  unsigned char owned;  // owned_t bits
+  std::uint32_t name_size;
+  const char* name_data;
+  // A root has no parent; it keeps its document's memory here instead.
+  union link_t {
+    node* parent;
+    document_memory* memory;
+  } link;
   value_t value;
-  node* parent;
-  grenwick::u8string name;
 
  private:
+  void change_type(node_type_t t);
+  void release_name() noexcept;
+  void release_string() noexcept;
   // Empties the child list, first to last, each slot nulled before its node
   // dies; subtrees go the same way, walked with a loop, not recursion.
   void destroy_children() noexcept;
@@ -116,9 +175,14 @@ class node final : public grenwick::not_copyable {
   explicit node(node* parent);
   // A named child of the given type appended to parent; with a null parent
   // a parentless, unnamed null node.
-  node(node* parent, const grenwick::u8string& name, node_type_t type);
+  node(node* parent, std::string_view name, node_type_t type);
+  // An unnamed null child of parent that no list holds yet: a reader lists
+  // its children at once when the container closes (adopt_children).
+  struct unlisted_t {};
+  node(node* parent, unlisted_t) noexcept { content_.link.parent = parent; }
   // Destroys the value (every child, first to last, at any depth without
-  // recursing per level) and then the name. Does not unlink from the parent.
+  // recursing per level) and then the name; a root last frees its
+  // document's memory. Does not unlink from the parent.
   ~node();
 
   // Nodes live in the node pool (sorvane/model/node_pool.h).
@@ -132,8 +196,9 @@ class node final : public grenwick::not_copyable {
   unsigned char kind() const noexcept { return content_.kind; }
   node_type_t type() const noexcept { return content_.type(); }
   bool has_flag(node_flag_t flag) const noexcept { return content_.has_flag(flag); }
-  const grenwick::u8string& name() const noexcept { return content_.name; }
-  void set_name(grenwick::u8string name) { content_.set_name(std::move(name)); }
+  // NUL-terminated: name().data() is a C string.
+  std::string_view name() const noexcept { return content_.name(); }
+  void set_name(std::string_view name) { content_.set_name(name); }
 
   // Appends an existing node (a non-container becomes an empty object first);
   // null is not listed and gives null. Does not set the child's parent link.
@@ -141,11 +206,20 @@ class node final : public grenwick::not_copyable {
 
   // Setters: the node takes the type and the value.
   void set_null();
-  void set_integer(std::int64_t value, bool hex);
-  void set_real(double value);
-  void set_boolean(bool value);
-  void set_string(const grenwick::u8string& value);
-  void set_string(grenwick::u8string&& value);  // takes the text over, no copy
+  void set_integer(std::int64_t value, bool hex) {
+    content_.set_type(type_integer);
+    content_.set_flags(flag_hex, !hex);
+    content_.value.integer = value;
+  }
+  void set_real(double value) {
+    content_.set_type(type_real);
+    content_.value.real = value;
+  }
+  void set_boolean(bool value) {
+    content_.set_type(type_boolean);
+    content_.value.boolean = value ? 1 : 0;
+  }
+  void set_string(std::string_view value);
   void set_node();
   void set_array();
 
@@ -155,36 +229,53 @@ class node final : public grenwick::not_copyable {
   double get_real(double d) const noexcept;
   bool get_boolean(bool d) const noexcept;
   grenwick::u8string get_string(const grenwick::u8string& d) const;
-  // The stored text itself, for a writer (no copy); node_error unless the
-  // node is a string.
-  const grenwick::u8string& stored_string() const { return content_.string_value(); }
   // Views of the stored name and string value for the writers: whatever
   // holds the bytes, these stay the way to read them in place.
-  std::string_view name_text() const noexcept { return content_.name; }
+  std::string_view name_text() const noexcept { return content_.name(); }
   std::string_view string_text() const { return content_.string_value(); }
+
+  // The readers' way in: texts and lists kept in the memory of the
+  // document this node belongs to (its root's), never copied again.
+  // The memory of a root, made on first use.
+  document_memory& memory();
+  // A NUL-terminated name or string value (the node becomes a string) that
+  // lives in the document's memory.
+  void refer_name(const char* data, std::uint32_t size) noexcept { content_.refer_name(data, size); }
+  void refer_string(const char* data, std::uint32_t size) noexcept {
+    if (content_.type() == type_null) {  // a reader's new node: nothing to destroy
+      content_.kind = static_cast<unsigned char>(content_.kind | type_string);
+      content_.value.string = {data, size};
+      return;
+    }
+    content_.set_type(type_string);
+    content_.refer_string(data, size);
+  }
+  // The list of an empty object or array becomes a copy of count children
+  // (unlisted nodes of this parent) in memory.
+  void adopt_children(node* const* children, unsigned count, document_memory& memory);
 
   // Add operations: a new named child with a value, appended at the end (a
   // non-container becomes an empty object first); each returns the child.
-  node* add_null(const grenwick::u8string& name);
-  node* add_integer(const grenwick::u8string& name, std::int64_t value, bool hex);
-  node* add_real(const grenwick::u8string& name, double value);
-  node* add_boolean(const grenwick::u8string& name, bool value);
-  node* add_string(const grenwick::u8string& name, const grenwick::u8string& value);
-  node* add_node(const grenwick::u8string& name);
-  node* add_array(const grenwick::u8string& name);
+  node* add_null(std::string_view name);
+  node* add_integer(std::string_view name, std::int64_t value, bool hex);
+  node* add_real(std::string_view name, double value);
+  node* add_boolean(std::string_view name, bool value);
+  node* add_string(std::string_view name, std::string_view value);
+  node* add_node(std::string_view name);
+  node* add_array(std::string_view name);
 
   // Navigation and lookup (null or 0 when there is nothing).
   node* first_child() const noexcept;
   node* first_sibling() const noexcept;  // this node when it has no parent
   node* next_sibling() const noexcept;
-  node* parent() const noexcept { return content_.parent; }
+  node* parent() const noexcept { return content_.has_flag(flag_root) ? nullptr : content_.link.parent; }
   node* root() const noexcept;  // this node when it has no parent
   // Inline: a writer calls them once per child.
   unsigned size() const noexcept {
     return content_.type() == type_nodes ? content_.value.nodes.size() : 0;
   }
-  node* at(unsigned index) const noexcept { return index < size() ? content_.value.nodes[index] : nullptr; }
-  node* get_child(const grenwick::u8string& name) const;
+  node* at(unsigned index) const noexcept { return index < size() ? content_.value.nodes.items[index] : nullptr; }
+  node* get_child(std::string_view name) const;
 
   // Removal: destroys the child (when in this node's list) with its subtree.
   void erase_child(node* child) noexcept;
@@ -198,20 +289,20 @@ class node final : public grenwick::not_copyable {
 
   // Escaped string values: plain UTF-8 in and out, escaped in the node.
   void set_estring(const grenwick::u8string& value);
-  node* add_estring(const grenwick::u8string& name, const grenwick::u8string& value);
+  node* add_estring(std::string_view name, const grenwick::u8string& value);
   // The unescaped stored text, or the unescaped default (given escaped).
   grenwick::u8string get_estring(const grenwick::u8string& d) const;
 
  private:
   friend class node_content;
   template <typename Setter>
-  node* add_child(const grenwick::u8string& name, Setter&& setter);
+  node* add_child(std::string_view name, Setter&& setter);
 
   node_content content_;
 };
 
 template <typename Setter>
-node* node::add_child(const grenwick::u8string& name, Setter&& setter) {
+node* node::add_child(std::string_view name, Setter&& setter) {
   node* child = new node(this, name, type_null);
   try {
     setter(*child);
@@ -230,7 +321,7 @@ struct node_deleter {
 
 // Lookup by name: same length, same bytes; a null slot never matches.
 struct search_node_by_name_t {
-  grenwick::u8string name;
+  std::string_view name;
   bool operator()(const node* slot) const noexcept;
 };
 

@@ -6,13 +6,13 @@
 // nulled before its node dies. A child with children of its own is entered
 // instead of deleted; once its list holds only nulls it is deleted (a leaf's
 // destruction goes no deeper) and the walk climbs back through its parent
-// link. The entered child's name, which dies with it, holds the place of the
-// next slot in the list it was taken from: no memory of our own per level,
-// and no search for the place on the way back.
+// link. The entered child's name size, which dies with it, holds the place of
+// the next slot in the list it was taken from: no memory of our own per
+// level, and no search for the place on the way back.
 //
 // The dead nodes' blocks go back to the pool together at the end, not one
 // lock per node.
-#include <cstring>
+#include <cstdint>
 
 #include "sorvane/model/node.h"
 #include "sorvane/model/node_pool.h"
@@ -23,11 +23,14 @@ namespace _sorvane_intern {
 void node_content::destroy_children() noexcept {
   node_pool::dead_blocks dead;
   auto kill = [&dead](node* n) {
-    n->~node();
+    // A scalar that owns no text has nothing to destroy: most leaves of a
+    // parsed document.
+    const node_content& c = n->content_;
+    if (c.owned != 0 || c.type() == type_nodes || c.has_flag(flag_root)) n->~node();
     dead.add(n);
   };
   node* current = nullptr;  // the node whose list is walked; null: this list
-  nodes_t* list = &value.nodes;
+  child_list* list = &value.nodes;
   auto slot = list->begin();
   for (;;) {
     if (slot != list->end()) {
@@ -37,11 +40,10 @@ void node_content::destroy_children() noexcept {
       *(slot - 1) = nullptr;
       node_content& inner = child->content_;
       if (inner.type() == type_nodes && inner.value.nodes.size() != 0) {
-        // The way back up; the child is dying anyway. Eight bytes fit in any
-        // string's room, so the name takes the place without allocating.
-        inner.parent = current;
-        const std::size_t next = static_cast<std::size_t>(slot - list->begin());
-        inner.name.assign(reinterpret_cast<const char*>(&next), sizeof next);
+        // The way back up; the child is dying anyway, and its name is freed
+        // by its pointer alone.
+        inner.link.parent = current;
+        inner.name_size = static_cast<std::uint32_t>(slot - list->begin());
         current = child;
         list = &inner.value.nodes;
         slot = list->begin();
@@ -51,9 +53,8 @@ void node_content::destroy_children() noexcept {
       continue;
     }
     if (current == nullptr) return;
-    node* up = current->content_.parent;
-    std::size_t next;
-    std::memcpy(&next, current->content_.name.data(), sizeof next);
+    node* up = current->content_.link.parent;
+    const std::uint32_t next = current->content_.name_size;
     kill(current);  // its list holds only nulls now
     current = up;
     list = up != nullptr ? &up->content_.value.nodes : &value.nodes;

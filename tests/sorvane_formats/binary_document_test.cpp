@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "sorvane/formats/binary_document.h"
 #include "support/binary_document_check.h"
@@ -28,7 +29,7 @@ std::string le64(std::int64_t v) {
   return s;
 }
 
-std::string hex(const std::string& s) {
+std::string hex(std::string_view s) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};

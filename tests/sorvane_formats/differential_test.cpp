@@ -3,6 +3,7 @@
 // error text for every one, and every document written back reads the same.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,43 @@ TEST(Differential, GeneratedTextsAgreeWithTheReferenceGrammar) {
   // Both outcomes are well represented, or the comparison says little.
   EXPECT_GT(documents, 2000);
   EXPECT_GT(failures, 10000);
+}
+
+// Decimal numbers of every length around the one-pass reading's limits (19
+// digits, powers of ten within +-27, five exponent digits), many of them
+// halfway between two doubles or next to such a point: the grammar's reading
+// through std::from_chars judges each value bit for bit.
+std::string random_number(std::mt19937_64& rng) {
+  std::string text;
+  if (rng() % 2) text += rng() % 4 ? "-" : "+";
+  const int digits = 1 + static_cast<int>(rng() % 22);
+  std::string body;
+  if (rng() % 4 == 0) {
+    // A 54-bit odd integer: the midpoint between two doubles, or one off.
+    const std::uint64_t mid = ((std::uint64_t{1} << 53) | (rng() >> 11)) | 1;
+    body = std::to_string(mid + rng() % 3 - 1);
+  } else {
+    for (int i = 0; i < digits; ++i) body += static_cast<char>('0' + rng() % 10);
+  }
+  const std::size_t point = rng() % (body.size() + 1);
+  if (rng() % 4) body.insert(point == 0 ? 1 : point, ".");
+  text += body;
+  if (rng() % 3 == 0) {
+    text += rng() % 2 ? "e" : "E";
+    if (rng() % 2) text += rng() % 2 ? "-" : "+";
+    text += std::to_string(rng() % (rng() % 8 ? 40 : 400000));
+  }
+  return text;
+}
+
+TEST(Differential, GeneratedNumbersAgreeWithTheReferenceGrammar) {
+  std::mt19937_64 rng(20261213);
+  for (int document = 0; document < 400; ++document) {
+    std::string text = "{\"n\":[";
+    for (int i = 0; i < 250; ++i) (text += i ? "," : "") += random_number(rng);
+    text += "]}";
+    ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "sorvane/formats/json_reader.h"
+#include "support/file_bytes.h"
 #include "support/json_reference_grammar.h"
+#include "support/temp_dir.h"
 #include "support/typed_tree.h"
 
 namespace {
@@ -129,6 +131,40 @@ TEST(JsonReader, AgreesWithTheReferenceGrammarOnTheCases) {
       EXPECT_EQ(outcome(c.text), "error:" + std::string(reference.error.c_str())) << "text: " << c.text;
     }
   }
+}
+
+// Loading reads UTF-8 (behind its mark or without one) where it lies and
+// converts a text behind another mark; whatever cannot be read parses as
+// empty text.
+TEST(JsonReader, LoadsFilesByTheirMark) {
+  test_support::temp_dir dir;
+  std::string utf16le = "\xFF\xFE";
+  for (const char c : "{\"a\":1}"s) utf16le += std::string{c, '\0'};
+  const struct {
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"{\"a\":1}", "{a=i:1}"},
+      {"\xEF\xBB\xBF{\"a\":1}", "{a=i:1}"},
+      {utf16le, "{a=i:1}"},
+      {"", failed},
+      {"\xEF\xBB\xBF", failed},
+      {"\xEF\xBB{}", failed + "\xEF\xBB{}"},
+      {"{\"a\":1}\0"s, failed},  // what() ends at the NUL
+  };
+  const std::string path = dir / "doc.json";
+  const auto loaded = [](const std::string& file) {
+    try {
+      return test_support::typed_tree_text(*load_document(file.c_str()));
+    } catch (const std::logic_error& e) {
+      return std::string("error:") + e.what();
+    }
+  };
+  for (const auto& c : cases) {
+    test_support::write_file_bytes(path, c.bytes);
+    EXPECT_EQ(loaded(path), c.expected) << "bytes: " << c.bytes;
+  }
+  EXPECT_EQ(loaded(dir / "missing.json"), failed);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using namespace sorvane::_sorvane_intern;
 using test_support::heap_in_use;
 
 constexpr int objects = 1000;
-constexpr int members = 50;  // 51,000 nodes: about 4 MB
+constexpr int members = 50;  // 51,000 nodes: about 2 MB
 
 void fill(node& object) {
   for (int m = 0; m < members; ++m) object.add_integer("", m, false);
@@ -40,7 +40,7 @@ TEST(NodePool, FreedBlocksServeAgainAndAllGoBack) {
     EXPECT_EQ(root.at(objects - 1)->at(members - 1)->get_integer(0), members - 1);
   }
   if (!counted) return;
-  EXPECT_GT(full - before, objects * members * 64LL);
+  EXPECT_GT(full - before, objects * members * static_cast<long long>(node_pool::block_bytes));
   EXPECT_LT(refilled - full, 512 * 1024);  // the freed half was used again
   EXPECT_LT(heap_in_use() - before, 256 * 1024);
 }
@@ -51,7 +51,7 @@ TEST(NodePool, FreedBlocksServeAgainAndAllGoBack) {
 TEST(NodePool, BatchesUseFreedBlocksAndGiveBackTheRest) {
   const bool counted = test_support::heap_counted();
   const long long before = heap_in_use();
-  constexpr int count = 10000;  // about 800 KB of nodes
+  constexpr int count = 10000;  // about 400 KB of nodes
   long long full = 0, refilled = 0;
   {
     node root;
@@ -72,7 +72,7 @@ TEST(NodePool, BatchesUseFreedBlocksAndGiveBackTheRest) {
     EXPECT_EQ(root.at(count - 1)->get_integer(0), count + count / 2 - 1);
   }
   if (!counted) return;
-  EXPECT_GT(full - before, count * 64LL);
+  EXPECT_GT(full - before, count * static_cast<long long>(node_pool::block_bytes));
   EXPECT_LT(refilled - full, 64 * 1024);  // the erased half's blocks served again
   EXPECT_LT(heap_in_use() - before, 64 * 1024);
 }

@@ -33,7 +33,7 @@ inline std::string typed_tree_text(const sorvane::_sorvane_intern::node& n) {
       std::string out(1, array ? '[' : '{');
       for (unsigned i = 0; i < n.size(); ++i) {
         if (i) out += ',';
-        if (!array) out += n.at(i)->name() + "=";
+        if (!array) (out += n.at(i)->name()) += "=";
         out += typed_tree_text(*n.at(i));
       }
       return out + (array ? ']' : '}');

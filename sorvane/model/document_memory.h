@@ -1,0 +1,68 @@
+// The memory a reader fills for one document: the names, string values and
+// child lists it stores, carved front to back from chunks and freed all at
+// once with the root. Nothing carved is ever freed alone: a text or list a
+// setter replaces later stays until the document dies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SORVANE_MEMORY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORVANE_MEMORY_ASAN 1
+#endif
+#endif
+#ifdef SORVANE_MEMORY_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace sorvane {
+namespace _sorvane_intern {
+
+class document_memory {
+ public:
+  document_memory() noexcept = default;
+  ~document_memory();
+  document_memory(const document_memory&) = delete;
+  document_memory& operator=(const document_memory&) = delete;
+
+  // bytes at a multiple of align (a power of two up to the heap's
+  // alignment); throws std::bad_alloc.
+  void* allocate(std::size_t bytes, std::size_t align) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(free_);
+    const std::size_t pad = ((at + (align - 1)) & ~(align - 1)) - at;
+    char* p = free_ + pad;
+    if (free_ == nullptr || pad + bytes > static_cast<std::size_t>(end_ - free_)) p = add_chunk(bytes, align);
+    free_ = p + bytes;
+#ifdef SORVANE_MEMORY_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#endif
+    return p;
+  }
+
+  // A NUL-terminated copy of size bytes at first.
+  const char* copy_text(const char* first, std::size_t size) {
+    char* p = static_cast<char*>(allocate(size + 1, 1));
+    std::memcpy(p, first, size);
+    p[size] = 0;
+    return p;
+  }
+
+ private:
+  struct chunk {
+    chunk* next;
+    std::size_t size;
+  };
+  char* add_chunk(std::size_t bytes, std::size_t align);
+
+  chunk* chunks_ = nullptr;
+  char* free_ = nullptr;  // the untouched rest of the newest chunk
+  char* end_ = nullptr;
+  std::size_t total_ = 0;  // bytes of all chunks
+};
+
+}  // namespace _sorvane_intern
+}  // namespace sorvane

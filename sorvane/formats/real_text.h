@@ -1,0 +1,22 @@
+// The shortest text of a finite double that reads back to it: the bytes
+// std::to_chars(first, last, value) writes, made without it (the library's
+// conversion was most of a save of a document of reals).
+#pragma once
+
+#include <cstddef>
+
+namespace sorvane {
+namespace _sorvane_intern {
+
+// The longest such text: "-", 17 digits, ".", "e-308".
+constexpr std::size_t max_real_text = 24;
+
+// Writes the text of a finite value at out (room for max_real_text bytes) and
+// answers its end. The digits are the fewest that read back to the value, the
+// nearest to it among those (ties to an even last digit); the form is fixed
+// ("0.001", "1234567", "-0") unless scientific ("1e-04", "1.5e+300") is
+// shorter. Integers written fixed are exact, not padded with zeros.
+char* write_shortest_real(char* out, double value) noexcept;
+
+}  // namespace _sorvane_intern
+}  // namespace sorvane

@@ -90,35 +90,51 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The n decimal digits of v at p.
-template <typename Unsigned>
-void put_digits(char* p, Unsigned v, int n) noexcept {
-  p += n;
-  while (v >= 100) {
-    p -= 2;
-    std::memcpy(p, digit_pairs + 2 * static_cast<unsigned>(v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    std::memcpy(p - 2, digit_pairs + 2 * static_cast<unsigned>(v), 2);
-  } else {
-    p[-1] = static_cast<char>('0' + v);
-  }
+void put_pair(char* p, std::uint32_t v) noexcept { std::memcpy(p, digit_pairs + 2 * v, 2); }
+
+// Eight digits, leading zeros kept: four independent pairs, not a chain of
+// eight divisions.
+void put_eight(char* p, std::uint32_t v) noexcept {
+  const std::uint32_t high = v / 10000, low = v % 10000;
+  put_pair(p, high / 100);
+  put_pair(p + 2, high % 100);
+  put_pair(p + 4, low / 100);
+  put_pair(p + 6, low % 100);
 }
+
+// The n decimal digits of v at p.
+void put_digits(char* p, std::uint64_t v, int n) noexcept {
+  while (n >= 8) {
+    n -= 8;
+    put_eight(p + n, static_cast<std::uint32_t>(v % 100000000));
+    v /= 100000000;
+  }
+  auto rest = static_cast<std::uint32_t>(v);
+  while (n >= 2) {
+    n -= 2;
+    put_pair(p + n, rest % 100);
+    rest /= 100;
+  }
+  if (n) p[0] = static_cast<char>('0' + rest);
+}
+
+struct powers_of_ten {
+  std::uint64_t value[20];
+  constexpr powers_of_ten() : value{} {
+    std::uint64_t p = 1;
+    for (std::uint64_t& v : value) {
+      v = p;
+      p *= 10;
+    }
+  }
+};
+constexpr powers_of_ten pow10;
 
 int digit_count(std::uint64_t v) noexcept {
-  int n = 1;
-  for (std::uint64_t limit = 10; n < 20 && v >= limit; limit *= 10) ++n;
-  return n;
-}
-
-int digit_count(u128 v) noexcept {
-  int n = 1;
-  while (v >= 10) {
-    v /= 10;
-    ++n;
-  }
-  return n;
+  // floor(log10(v)) from the bit length (1233 / 4096 just above log10(2)),
+  // one too large at most.
+  const int t = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
+  return t + (v >= pow10.value[t]);
 }
 
 }  // namespace
@@ -126,6 +142,7 @@ int digit_count(u128 v) noexcept {
 char* write_shortest_real(char* out, double value) noexcept {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
+  char* const start = out;
   if (bits >> 63) *out++ = '-';
   const std::uint64_t fraction = bits & (hidden_bit - 1);
   const int biased_exponent = static_cast<int>(bits >> significand_bits) & 0x7ff;
@@ -150,20 +167,33 @@ char* write_shortest_real(char* out, double value) noexcept {
       // Above 2^53 the fixed form spells the exact integer, which can differ
       // from the shortest digits padded with zeros.
       if (biased_exponent > exponent_bias) {
+        // Fixed wins only below 10^22, so two parts of at most 16 digits.
         const u128 exact = static_cast<u128>(hidden_bit | fraction) << (biased_exponent - exponent_bias);
-        const int length = digit_count(exact);
-        put_digits(out, exact, length);
-        return out + length;
+        const auto high = static_cast<std::uint64_t>(exact / pow10.value[16]);
+        const int length = digit_count(high);
+        put_digits(out, high, length);
+        put_digits(out + length, static_cast<std::uint64_t>(exact % pow10.value[16]), 16);
+        return out + length + 16;
       }
       put_digits(out, d.digits, n);
       std::memset(out + n, '0', static_cast<std::size_t>(e + 1 - n));
       return out + e + 1;
     }
     if (e >= 0) {
-      // The digits one place on, then the integer part moved back over the gap.
-      put_digits(out + 1, d.digits, n);
-      std::memmove(out, out + 1, static_cast<std::size_t>(e + 1));
-      out[e + 1] = '.';
+      // The digits, then the fraction (at most 16 digits) one place on for
+      // the point: a fixed 16-byte copy through a register where the room
+      // allows (measured faster than the library call), the call only for
+      // long integer parts.
+      put_digits(out, d.digits, n);
+      char* const point = out + e + 1;
+      if (point + 1 + 16 <= start + real_text_room) {
+        char fraction_digits[16];
+        std::memcpy(fraction_digits, point, 16);
+        std::memcpy(point + 1, fraction_digits, 16);
+      } else {
+        std::memmove(point + 1, point, static_cast<std::size_t>(n - e - 1));
+      }
+      *point = '.';
       return out + n + 1;
     }
     out[0] = '0';

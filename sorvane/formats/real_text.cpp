@@ -68,21 +68,23 @@ decimal shortest(std::uint64_t fraction, int biased_exponent) noexcept {
   const std::uint64_t lower = vbl + !even;
   const std::uint64_t upper = vbr - !even;
 
-  // The interval is narrower than ten units: at most one multiple of ten in it.
+  // The interval is narrower than ten units: at most one multiple of ten in
+  // it, and that one is the answer. Otherwise s or s + 1: the one inside, or
+  // if both are, the nearer (a tie to the even one). Which way it goes is
+  // data, unpredictable: chosen by arithmetic, not branches.
   const std::uint64_t s = vb >> 2;
-  if (s >= 10) {
-    const std::uint64_t sp = s / 10;
-    const bool u_in = lower <= 40 * sp;
-    const bool w_in = 40 * sp + 40 <= upper;
-    if (u_in != w_in) return {sp + w_in, k + 1};
-  }
-  const bool u_in = lower <= 4 * s;
-  const bool w_in = 4 * s + 4 <= upper;
-  if (u_in != w_in) return {s + w_in, k};
-  // Both in: the nearer, a tie to the even one.
+  const std::uint64_t sp = s / 10;
+  const unsigned up_in = lower <= 40 * sp;
+  const unsigned wp_in = 40 * sp + 40 <= upper;
+  const unsigned u_in = lower <= 4 * s;
+  const unsigned w_in = 4 * s + 4 <= upper;
   const std::uint64_t mid = 4 * s + 2;
-  const bool up = vb > mid || (vb == mid && (s & 1) != 0);
-  return {s + up, k};
+  const unsigned nearer_up = (vb > mid) | ((vb == mid) & static_cast<unsigned>(s));
+  const unsigned one_in = u_in ^ w_in;
+  const unsigned up = (one_in & w_in) | (~one_in & nearer_up & 1);
+  const unsigned shorter = static_cast<unsigned>(s >= 10) & (up_in ^ wp_in);
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(shorter);
+  return {((sp + wp_in) & mask) | ((s + up) & ~mask), k + static_cast<int>(shorter)};
 }
 
 constexpr char digit_pairs[] =

@@ -19,9 +19,8 @@ constexpr int significand_bits = 52;
 constexpr int exponent_bias = 1023 + significand_bits;  // value = c * 2^(e - bias)
 constexpr std::uint64_t hidden_bit = std::uint64_t{1} << significand_bits;
 
-// floor(log2(10^k)) and floor(log10(2^q)), floor(log10(3/4 * 2^q)) for the
-// exponents a double needs (checked exactly against big integers over a
-// wider range).
+// floor(log2(10^k)) and floor(log10(2^q)), floor(log10(3/4 * 2^q)), exact
+// over the exponents a double needs (the tests pass through every one).
 constexpr int floor_log2_pow10(int k) noexcept { return (k * 1741647) >> 19; }
 constexpr int floor_log10_pow2(int q, bool three_quarters) noexcept {
   return (q * 1262611 - (three_quarters ? 524031 : 0)) >> 22;
@@ -36,7 +35,7 @@ std::uint64_t round_to_odd(const real_power& g, std::uint64_t cp) noexcept {
 }
 
 struct decimal {
-  std::uint64_t digits;  // no trailing zeros unless zero
+  std::uint64_t digits;  // may end in zeros
   int exponent;          // value = digits * 10^exponent
 };
 
@@ -132,9 +131,9 @@ struct powers_of_ten {
 };
 constexpr powers_of_ten pow10;
 
+// The count of decimal digits, none for zero: the bit length times log10(2)
+// (1233 / 4096 just above it) is the count or one less, a comparison decides.
 int digit_count(std::uint64_t v) noexcept {
-  // floor(log10(v)) from the bit length (1233 / 4096 just above log10(2)),
-  // one too large at most.
   const int t = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
   return t + (v >= pow10.value[t]);
 }

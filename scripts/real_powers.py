@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Writes sorvane/formats/real_powers.h: for each k the powers-of-ten table
+"""Prints sorvane/formats/real_powers.h (/usr/bin/python3 scripts/real_powers.py
+> sorvane/formats/real_powers.h): for each k the powers-of-ten table
 covers, the 128 leading bits of 10^k rounded down, plus one, so that every
 entry lies strictly above the exact value (the shortest-digits search needs
 an over-estimate). Exact integer arithmetic; a test runs this script and

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "sorvane/formats/json_literals.h"
+#include "sorvane/formats/real_text.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -377,7 +378,8 @@ char* write_real(char* out, double value) noexcept {
     std::memcpy(out, word, n);
     return out + n;
   }
-  char* const end = std::to_chars(out, out + max_number_text - 2, value).ptr;
+  static_assert(real_text_room <= max_number_text && max_real_text + 2 <= max_number_text, "room for the \".0\"");
+  char* const end = write_shortest_real(out, value);
   // A few bytes: a plain loop, not two library searches.
   for (const char* p = out; p != end; ++p)
     if (*p == '.' || *p == 'e') return end;

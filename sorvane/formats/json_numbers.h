@@ -1,6 +1,7 @@
 // Numbers as JSON text: what the grammar accepts as a number and the value it
-// gives, and the text the writer makes of a value. Reals go through
-// std::from_chars/std::to_chars, so every written real reads back bit for bit.
+// gives, and the text the writer makes of a value. Reals are read by
+// std::from_chars and written as the shortest text that reads back (the bytes
+// std::to_chars writes), so every written real reads back bit for bit.
 #pragma once
 
 #include <charconv>

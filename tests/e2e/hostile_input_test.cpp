@@ -184,6 +184,12 @@ std::vector<std::string> names_of(const std::string& stem, const std::vector<std
   return names;
 }
 
+// A GIF ("gif") or TIFF (any other kind) of `frames` 1x1 frames.
+std::string many_one_pixel_frames(const std::string& kind, std::uint32_t frames) {
+  return kind == "gif" ? many_frame_gif(frames)
+                       : many_page_tiff(std::vector<std::pair<std::uint32_t, std::uint32_t>>(frames, {1, 1}));
+}
+
 TEST(HostileInput, ManyFramesSplitInLinearTime) {
   constexpr std::uint32_t frames = 12000;
   std::vector<std::string> sizes{"1x1"};
@@ -191,9 +197,7 @@ TEST(HostileInput, ManyFramesSplitInLinearTime) {
   for (const std::string kind : {"gif", "tiff"}) {
     SCOPED_TRACE(kind);
     cli::temp_dir dir;
-    cli::write_file(dir / ("many." + kind),
-                    kind == "gif" ? many_frame_gif(frames)
-                                  : many_page_tiff(std::vector<std::pair<std::uint32_t, std::uint32_t>>(frames, {1, 1})));
+    cli::write_file(dir / ("many." + kind), many_one_pixel_frames(kind, frames));
     std::filesystem::create_directory(dir / "out");
     const cli::result r = limited({"/i:many." + kind, "/s:out"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -209,9 +213,7 @@ TEST(HostileInput, ManyCopiesOfAManyFrameFileLoadInLinearTime) {
   for (const std::string kind : {"gif", "tiff"}) {
     SCOPED_TRACE(kind);
     cli::temp_dir dir;
-    cli::write_file(dir / ("many." + kind),
-                    kind == "gif" ? many_frame_gif(frames)
-                                  : many_page_tiff(std::vector<std::pair<std::uint32_t, std::uint32_t>>(frames, {1, 1})));
+    cli::write_file(dir / ("many." + kind), many_one_pixel_frames(kind, frames));
     const cli::result r =
         limited({"/t:icon", "/mi:many." + kind + "<" + std::to_string(copies) + ">", "/o:x.ico"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;

@@ -379,10 +379,9 @@ char* write_real(char* out, double value) noexcept {
     return out + n;
   }
   static_assert(real_text_room <= max_number_text && max_real_text + 2 <= max_number_text, "room for the \".0\"");
-  char* const end = write_shortest_real(out, value);
-  // A few bytes: a plain loop, not two library searches.
-  for (const char* p = out; p != end; ++p)
-    if (*p == '.' || *p == 'e') return end;
+  bool digits_only;
+  char* const end = write_shortest_real(out, value, digits_only);
+  if (!digits_only) return end;
   std::memcpy(end, ".0", 2);
   return end + 2;
 }

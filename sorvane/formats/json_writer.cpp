@@ -22,9 +22,25 @@ using grenwick::text_output;
 bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has_flag(flag_array); }
 
 // An empty view may have no data at all, which memcpy must not be given.
+// Most names, leads and separators are a few bytes: two overlapping fixed
+// copies cost less than the library call.
 char* copy(char* to, std::string_view text) noexcept {
-  if (!text.empty()) std::memcpy(to, text.data(), text.size());
-  return to + text.size();
+  const char* const from = text.data();
+  const std::size_t n = text.size();
+  if (n > 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+  return to + n;
 }
 
 class writer {

@@ -140,14 +140,16 @@ int digit_count(std::uint64_t v) noexcept {
 
 }  // namespace
 
-char* write_shortest_real(char* out, double value) noexcept {
+char* write_shortest_real(char* out, double value, bool& digits_only) noexcept {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   char* const start = out;
   if (bits >> 63) *out++ = '-';
   const std::uint64_t fraction = bits & (hidden_bit - 1);
   const int biased_exponent = static_cast<int>(bits >> significand_bits) & 0x7ff;
+  digits_only = false;
   if (fraction == 0 && biased_exponent == 0) {
+    digits_only = true;
     *out = '0';
     return out + 1;
   }
@@ -165,6 +167,7 @@ char* write_shortest_real(char* out, double value) noexcept {
 
   if (fixed_length <= scientific_length) {
     if (e >= n - 1) {
+      digits_only = true;
       // Above 2^53 the fixed form spells the exact integer, which can differ
       // from the shortest digits padded with zeros.
       if (biased_exponent > exponent_bias) {

@@ -18,7 +18,9 @@ constexpr std::size_t real_text_room = 32;
 // value, the nearest to it among those (ties to an even last digit); the form
 // is fixed ("0.001", "1234567", "-0") unless scientific ("1e-04", "1.5e+300")
 // is shorter. Integers written fixed are exact, not padded with zeros.
-char* write_shortest_real(char* out, double value) noexcept;
+// digits_only is set when the text has neither '.' nor 'e' (an integer
+// written fixed), so a caller need not search the text for them.
+char* write_shortest_real(char* out, double value, bool& digits_only) noexcept;
 
 }  // namespace _sorvane_intern
 }  // namespace sorvane

@@ -29,9 +29,13 @@ double from_bits(std::uint64_t bits) {
 
 std::string ours(double value) {
   char buffer[real_text_room];
-  char* const end = write_shortest_real(buffer, value);
+  bool digits_only = false;
+  char* const end = write_shortest_real(buffer, value, digits_only);
   EXPECT_LE(static_cast<std::size_t>(end - buffer), max_real_text);
-  return std::string(buffer, end);
+  const std::string text(buffer, end);
+  // The text itself is judged against the library's by the callers.
+  EXPECT_EQ(digits_only, text.find_first_of(".e") == std::string::npos) << text;
+  return text;
 }
 
 std::string library(double value) {

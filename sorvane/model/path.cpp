@@ -7,6 +7,7 @@
 #include "grenwick/bounded_strlen.h"
 #include "grenwick/tokenizer.h"
 #include "platform/crt.h"
+#include "platform/surrogates.h"
 #include "sorvane/model/node.h"
 
 namespace sorvane {
@@ -30,7 +31,7 @@ unsigned long read_position(std::string_view digits) {
   wide.reserve(digits.size());
   for (const char c : digits) {
     const auto b = static_cast<unsigned char>(c);
-    wide.push_back(static_cast<wchar_t>(b < 0x80 ? b : 0xDC00 + b));
+    wide.push_back(static_cast<wchar_t>(b < 0x80 ? char32_t{b} : platform::escaped_byte(b)));
   }
   wchar_t* end = nullptr;
   const unsigned long value = crt::wcstoul(wide.c_str(), &end, 10);

@@ -60,9 +60,13 @@ HRESULT create_factory(IWICImagingFactory** out) { return make_object<factory>(o
 }  // namespace platform::imaging
 
 // The factory class. Both names carry the same value: this layer has one
-// factory class, and callers know it under either name.
-const CLSID CLSID_WICImagingFactory = {0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
-const CLSID CLSID_WICImagingFactory1 = {0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
+// factory class, and callers know it under either name. Copied from a
+// constant, both are still initialised before any code runs.
+namespace {
+constexpr CLSID factory_class = {0xCACAF262, 0x9370, 0x4615, {0xA1, 0x3B, 0x9F, 0x55, 0x39, 0xDA, 0x4C, 0x0A}};
+}  // namespace
+const CLSID CLSID_WICImagingFactory = factory_class;
+const CLSID CLSID_WICImagingFactory1 = factory_class;
 
 namespace platform::imaging {
 
@@ -79,7 +83,7 @@ HRESULT make_factory(REFIID riid, void** object) {
 
 // Registered for CoCreateInstance by any program that links this file, and
 // every program asking for the factory does: it names the class identifier
-// defined below. Libraries that never ask (the dialogs) thus stay free of
+// defined above. Libraries that never ask (the dialogs) thus stay free of
 // the codecs.
 const struct registrar {
   registrar() {

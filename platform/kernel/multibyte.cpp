@@ -19,14 +19,10 @@ class sink {
  public:
   sink(Unit* out, int capacity) : units_(out, capacity) {}
   void put(char32_t c) {
-    if constexpr (sizeof(Unit) == 2) {
-      if (platform::needs_surrogate_pair(c)) {
-        units_.put(platform::high_surrogate_of(c));
-        units_.put(platform::low_surrogate_of(c));
-        return;
-      }
-    }
-    units_.put(static_cast<Unit>(c));
+    if constexpr (sizeof(Unit) == 2)
+      platform::put_utf16_units(c, [this](char16_t u) { units_.put(u); });
+    else
+      units_.put(static_cast<Unit>(c));
   }
   bool overflow() const { return units_.overflow(); }
   int count() const { return static_cast<int>(units_.count()); }  // at most one unit per byte

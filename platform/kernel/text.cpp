@@ -135,12 +135,7 @@ std::u16string to_utf16(std::wstring_view text) {
   for (wchar_t w : text) {
     char32_t c = static_cast<char32_t>(w);
     if (c > 0x10FFFF) c = 0xFFFD;
-    if (needs_surrogate_pair(c)) {
-      units.push_back(high_surrogate_of(c));
-      units.push_back(low_surrogate_of(c));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
+    put_utf16_units(c, [&](char16_t u) { units.push_back(u); });
   }
   return units;
 }

@@ -72,12 +72,7 @@ void encode_utf7(const char16_t* p, const char16_t* end, byte_sink& out) {
     } else {
       if (!in_run) out.put('+');
       in_run = true;
-      if (platform::needs_surrogate_pair(c)) {
-        put_unit(platform::high_surrogate_of(c));
-        put_unit(platform::low_surrogate_of(c));
-      } else {
-        put_unit(c);
-      }
+      platform::put_utf16_units(c, put_unit);
     }
   });
   close_run();

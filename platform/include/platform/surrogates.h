@@ -31,6 +31,18 @@ constexpr char16_t low_surrogate_of(char32_t c) {
   return static_cast<char16_t>(first_low_surrogate + ((c - first_beyond_bmp) & 0x3FF));
 }
 
+// Hands `put` the UTF-16 units of a code point up to U+10FFFF: itself, or
+// its surrogate pair.
+template <typename Put>
+constexpr void put_utf16_units(char32_t c, Put&& put) {
+  if (needs_surrogate_pair(c)) {
+    put(high_surrogate_of(c));
+    put(low_surrogate_of(c));
+  } else {
+    put(static_cast<char16_t>(c));
+  }
+}
+
 // A byte that is no UTF-8 (0x80..0xFF) stands in wide text as U+DC00+byte, a
 // lone low surrogate that decoding valid UTF-8 never gives, so text made from
 // bytes turns back into exactly those bytes.

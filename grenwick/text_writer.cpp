@@ -82,7 +82,7 @@ bool converts(encoding_t encoding) noexcept {
 template <typename Char>
 int write_file(const Char* path, const text_file& text, encoding_t encoding, bool bom) {
   if (path == nullptr) return 0;
-  switch (converts(encoding) ? encoding : encoding_utf8) {
+  switch (encoding) {
     case encoding_utf7:
       return write_converted(path, text, convert_string<encoding_utf7>(text.content), bom);
     case encoding_utf16le:

@@ -37,7 +37,7 @@ int last_error_code = error_none;
 
 const char* error_message(int code) noexcept {
   for (const message_row& row : error_messages)
-    if (row.code == code || row.code == error_unknown) return row.text;
+    if (row.code == code) return row.text;
   return error_messages[sizeof error_messages / sizeof error_messages[0] - 1].text;
 }
 

@@ -11,6 +11,7 @@
 #include "dialogs/api/file_types.h"
 #include "dialogs/api/globals.h"
 #include "dialogs/classes/customize.h"
+#include "dialogs/classes/options.h"
 
 #define DLG_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -130,8 +131,7 @@ DLG_EXPORT void dlg_FreeMemory(void* memory) {
 DLG_EXPORT int dlg_OpenDirectory(dlg_params_t* params) {
   return dialog_frame(params, DLG_PARAMS_SIZE, [](dlg_params_t& block) {
     dlg::file_open_dlg dialog;
-    constexpr std::uint32_t pick_folders = 0x8;
-    dialog.option(pick_folders, 0);
+    dialog.option(dlg::from_fos_options(FOS_PICKFOLDERS), 0);
     set_folder(dialog, block);
     if (!confirmed(dialog, block)) return 1;
     block.result = DLG_RESULT_NO_PATH;

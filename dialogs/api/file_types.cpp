@@ -6,7 +6,6 @@ namespace dialogs_api {
 namespace {
 
 bool complete(const dlg_filter_pair_t& pair) { return pair.name != nullptr && pair.spec != nullptr; }
-bool is_dot(wchar_t c) { return c == L'.'; }
 
 }  // namespace
 
@@ -21,17 +20,12 @@ void apply_file_types(windows::dialogs::file_dlg& dialog, const dlg_filter_pair_
 
 void apply_default_extension(windows::dialogs::file_dlg& dialog, const dlg_filter_pair_t* filters,
                              unsigned index) {
-  if (filters == nullptr || !complete(filters[0])) return;
-  for (unsigned i = 1; complete(filters[i - 1]) && i < index + 1; ++i) {
-    if (i != index) continue;
-    const std::wstring patterns = wide_from(filters[i - 1].spec);
-    for (std::size_t at = patterns.size(); at-- > 0;) {
-      if (is_dot(patterns[at])) {
-        dialog.set_default_extension(patterns.substr(at + 1));
-        break;
-      }
-    }
-  }
+  if (filters == nullptr || index == 0) return;
+  for (unsigned i = 0; i < index; ++i)
+    if (!complete(filters[i])) return;
+  const std::wstring patterns = wide_from(filters[index - 1].spec);
+  const std::size_t dot = patterns.rfind(L'.');
+  if (dot != std::wstring::npos) dialog.set_default_extension(patterns.substr(dot + 1));
 }
 
 }  // namespace dialogs_api

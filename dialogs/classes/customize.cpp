@@ -4,10 +4,7 @@ namespace windows::dialogs {
 
 using grenwick::windows::check_hresult;
 
-dlg_customize::~dlg_customize() {
-  customize_.reset(nullptr);
-  counter_ = 0;
-}
+dlg_customize::~dlg_customize() { customize_.reset(nullptr); }
 
 std::uint32_t dlg_customize::start_visual_group(const std::wstring& label) {
   if (!valid()) return 0;
@@ -45,25 +42,24 @@ std::uint32_t dlg_customize::get_selected_control_item(std::uint32_t control, st
 }
 
 dlg_combo_box::dlg_combo_box(dlg_customize* customize) : customize_(customize) {
-  if (customize_ != nullptr && id_ == 0) id_ = customize_->add_combo_box();
+  if (customize_ != nullptr) id_ = customize_->add_combo_box();
 }
 
 void dlg_combo_box::add_item(const std::wstring& text) {
   if (customize_ == nullptr || id_ == 0) return;
-  const std::uint32_t item = customize_->add_control_item(id_, text);
-  items_.emplace_back(item, text);
+  items_.push_back(customize_->add_control_item(id_, text));
 }
 
 void dlg_combo_box::select(unsigned index) {
   if (customize_ == nullptr || id_ == 0 || index >= items_.size()) return;
-  customize_->set_selected_control_item(id_, items_[index].first);
+  customize_->set_selected_control_item(id_, items_[index]);
 }
 
 int dlg_combo_box::get_selected_index() const {
   if (customize_ == nullptr || id_ == 0) return -1;
   const std::uint32_t selected = customize_->get_selected_control_item(id_, 0);
   for (std::size_t i = 0; i < items_.size(); ++i)
-    if (items_[i].first == selected) return static_cast<int>(i);
+    if (items_[i] == selected) return static_cast<int>(i);
   return -1;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "dialogs/classes/file_dlg.h"
@@ -57,7 +56,7 @@ class dlg_combo_box : private grenwick::not_copyable {
  private:
   dlg_customize* customize_;
   std::uint32_t id_ = 0;
-  std::vector<std::pair<std::uint32_t, std::wstring>> items_;
+  std::vector<std::uint32_t> items_;  // item ids, by position
 };
 
 }  // namespace windows::dialogs

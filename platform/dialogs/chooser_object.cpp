@@ -27,10 +27,15 @@ class chooser_dialog final : public com::unknown_impl<I, IFileDialogCustomize> {
       const HRESULT hr = enter_toolkit();
       if (FAILED(hr)) return hr;
       if (showing_) return E_UNEXPECTED;
+      // Cleared on every way out: a failure inside (lack of memory) must
+      // not leave the object refusing every later Show.
+      struct showing_guard {
+        bool& flag;
+        ~showing_guard() { flag = false; }
+      };
       showing_ = true;
-      const HRESULT shown = show_chooser(state_, owner);
-      showing_ = false;
-      return shown;
+      showing_guard guard{showing_};
+      return show_chooser(state_, owner);
     });
   }
 

@@ -196,6 +196,7 @@ class node final : public grenwick::not_copyable {
   unsigned char kind() const noexcept { return content_.kind; }
   node_type_t type() const noexcept { return content_.type(); }
   bool has_flag(node_flag_t flag) const noexcept { return content_.has_flag(flag); }
+  bool is_array() const noexcept { return type() == type_nodes && has_flag(flag_array); }
   // NUL-terminated: name().data() is a C string.
   std::string_view name() const noexcept { return content_.name(); }
   void set_name(std::string_view name) { content_.set_name(name); }

@@ -86,7 +86,7 @@ bool binary_writer::write_record(const node* n) {
   if (n->parent() && n->parent()->is_array()) descriptor |= descriptor_in_array;
   if (type == type_integer && n->has_flag(flag_hex)) descriptor |= descriptor_hex;
   write_int64(descriptor);
-  if ((descriptor & (descriptor_root | descriptor_in_array)) == 0) write_string(n->name_text());
+  if ((descriptor & (descriptor_root | descriptor_in_array)) == 0) write_string(n->name());
   switch (type) {
     case type_integer: write_int64(n->get_integer(0)); break;
     case type_real: {

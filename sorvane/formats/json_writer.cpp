@@ -184,7 +184,7 @@ int writer::run(const node* top, unsigned level) {
       if (f.array) {  // elements carry no names and stay on one line
         if (!first) out_.put(comma_[0]);
       } else if (!child->has_flag(flag_root)) {
-        write_quoted(lead(f.level, first), child->name_text(), separator_);
+        write_quoted(lead(f.level, first), child->name(), separator_);
       } else {  // a root among members is written without a name
         const std::string_view line = lead(0, first);
         out_.append(line.data(), line.size());

@@ -230,9 +230,8 @@ class node final : public grenwick::not_copyable {
   double get_real(double d) const noexcept;
   bool get_boolean(bool d) const noexcept;
   grenwick::u8string get_string(const grenwick::u8string& d) const;
-  // Views of the stored name and string value for the writers: whatever
-  // holds the bytes, these stay the way to read them in place.
-  std::string_view name_text() const noexcept { return content_.name(); }
+  // A view of the stored string value for the writers: whatever holds the
+  // bytes, this stays the way to read it in place (name() for the name).
   std::string_view string_text() const { return content_.string_value(); }
 
   // The readers' way in: texts and lists kept in the memory of the

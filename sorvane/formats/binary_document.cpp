@@ -40,8 +40,6 @@ constexpr std::int64_t no_real = std::numeric_limits<std::int64_t>::min();
 // Lengths and counts are written as signed 32-bit numbers at most.
 constexpr std::uint64_t max_written_count = 2147483647;
 
-bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has_flag(flag_array); }
-
 void split_real(double v, std::int64_t& fraction, std::int64_t& integer) noexcept {
   const double whole = std::trunc(v);
   if (!std::isfinite(v) || whole < -9223372036854775808.0 || whole >= 9223372036854775808.0) {
@@ -83,12 +81,12 @@ class binary_writer {
 bool binary_writer::write_record(const node* n) {
   const node_type_t type = n->type();
   std::int64_t descriptor = type >= type_integer && type <= type_nodes ? type : type_null;
-  if (is_array(n)) descriptor |= descriptor_array;
+  if (n->is_array()) descriptor |= descriptor_array;
   if (n->has_flag(flag_root)) descriptor |= descriptor_root;
-  if (n->parent() && is_array(n->parent())) descriptor |= descriptor_in_array;
+  if (n->parent() && n->parent()->is_array()) descriptor |= descriptor_in_array;
   if (type == type_integer && n->has_flag(flag_hex)) descriptor |= descriptor_hex;
   write_int64(descriptor);
-  if ((descriptor & (descriptor_root | descriptor_in_array)) == 0) write_string(n->name_text());
+  if ((descriptor & (descriptor_root | descriptor_in_array)) == 0) write_string(n->name());
   switch (type) {
     case type_integer: write_int64(n->get_integer(0)); break;
     case type_real: {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "sorvane/formats/json_literals.h"
+#include "sorvane/formats/real_powers.h"
 #include "sorvane/formats/real_text.h"
 
 namespace sorvane {
@@ -130,54 +131,18 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
 // Decimal to double by one 128-bit multiplication (Eisel and Lemire) for a
 // significand w of at most 19 digits and a power of ten q within +-27: for
 // such inputs the product always decides the rounding, so the result is the
-// correctly rounded one, bit for bit what std::from_chars gives.
-struct u128_pair {
-  std::uint64_t high, low;
-};
-
+// correctly rounded one, bit for bit what std::from_chars gives. The 128 bits
+// of 10^q are the real writer's table (5^q normalised, rounded up); for q >= 0
+// the power is exact and its low word 1, which the second product, w * low
+// shifted down by 64, never sees.
 constexpr int smallest_power = -27, largest_power = 27;
-
-// The 128 most significant bits of 5^q, the top bit set; for q < 0 of 2^b / 5^-q,
-// rounded up.
-constexpr u128_pair power_of_five(int q) {
-  if (q >= 0) {
-    std::uint64_t p = 1;
-    for (int i = 0; i < q; ++i) p *= 5;
-    int shift = 0;
-    while (((p << shift) >> 63) == 0) ++shift;
-    return {p << shift, 0};
-  }
-  std::uint64_t d = 1;
-  for (int i = 0; i < -q; ++i) d *= 5;
-  int z = 0;
-  while ((std::uint64_t{1} << z) < d) ++z;
-  const int b = z + 127;
-  // floor(2^b / d) by long division, then + 1.
-  std::uint64_t high = 0, low = 0, r = 0;
-  for (int i = b; i >= 0; --i) {
-    r = 2 * r + (i == b ? 1 : 0);
-    const bool bit = r >= d;
-    if (bit) r -= d;
-    high = (high << 1) | (low >> 63);
-    low = (low << 1) | (bit ? 1 : 0);
-  }
-  if (++low == 0) ++high;
-  return {high, low};
-}
-
-struct power_table {
-  u128_pair rows[largest_power - smallest_power + 1];
-  constexpr power_table() : rows() {
-    for (int q = smallest_power; q <= largest_power; ++q) rows[q - smallest_power] = power_of_five(q);
-  }
-};
-constexpr power_table powers;
+static_assert(smallest_power >= real_powers_min && largest_power <= real_powers_max, "the table holds them");
 
 bool decimal_to_double(std::uint64_t w, int q, bool negative, double& out) noexcept {
   if (q < smallest_power || q > largest_power || w == 0) return false;
   const int lz = __builtin_clzll(w);
   w <<= lz;
-  const u128_pair& t = powers.rows[q - smallest_power];
+  const real_power& t = real_powers[q - real_powers_min];
   unsigned __int128 first = static_cast<unsigned __int128>(w) * t.high;
   std::uint64_t high = static_cast<std::uint64_t>(first >> 64), low = static_cast<std::uint64_t>(first);
   constexpr std::uint64_t precision_mask = ~std::uint64_t{0} >> 55;

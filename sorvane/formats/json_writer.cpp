@@ -19,8 +19,6 @@ namespace {
 
 using grenwick::text_output;
 
-bool is_array(const node* n) noexcept { return n->type() == type_nodes && n->has_flag(flag_array); }
-
 // An empty view may have no data at all, which memcpy must not be given.
 // Most names, leads and separators are a few bytes: two overlapping fixed
 // copies cost less than the library call.
@@ -138,7 +136,7 @@ bool writer::write_value(const node* n, unsigned level) {
   switch (n->type()) {
     case type_nodes: {
       if (stack_.size() + 1 > max_nesting_depth) return false;
-      const bool array = is_array(n);
+      const bool array = n->is_array();
       const char* brackets = l[array ? literal_array : literal_object];
       const unsigned size = n->size();
       if (size == 0) {
@@ -186,7 +184,7 @@ int writer::run(const node* top, unsigned level) {
       if (f.array) {  // elements carry no names and stay on one line
         if (!first) out_.put(comma_[0]);
       } else if (!child->has_flag(flag_root)) {
-        write_quoted(lead(f.level, first), child->name_text(), separator_);
+        write_quoted(lead(f.level, first), child->name(), separator_);
       } else {  // a root among members is written without a name
         const std::string_view line = lead(0, first);
         out_.append(line.data(), line.size());

@@ -196,6 +196,7 @@ class node final : public grenwick::not_copyable {
   unsigned char kind() const noexcept { return content_.kind; }
   node_type_t type() const noexcept { return content_.type(); }
   bool has_flag(node_flag_t flag) const noexcept { return content_.has_flag(flag); }
+  bool is_array() const noexcept { return type() == type_nodes && has_flag(flag_array); }
   // NUL-terminated: name().data() is a C string.
   std::string_view name() const noexcept { return content_.name(); }
   void set_name(std::string_view name) { content_.set_name(name); }
@@ -229,9 +230,8 @@ class node final : public grenwick::not_copyable {
   double get_real(double d) const noexcept;
   bool get_boolean(bool d) const noexcept;
   grenwick::u8string get_string(const grenwick::u8string& d) const;
-  // Views of the stored name and string value for the writers: whatever
-  // holds the bytes, these stay the way to read them in place.
-  std::string_view name_text() const noexcept { return content_.name(); }
+  // A view of the stored string value for the writers: whatever holds the
+  // bytes, this stays the way to read it in place (name() for the name).
   std::string_view string_text() const { return content_.string_value(); }
 
   // The readers' way in: texts and lists kept in the memory of the

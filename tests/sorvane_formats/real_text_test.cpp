@@ -7,14 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "sorvane/formats/real_text.h"
+#include "support/file_bytes.h"
 #include "support/run_program.h"
 
 namespace {
@@ -145,8 +144,7 @@ TEST(RealText, PowersOfTenTableIsWhatTheScriptMakes) {
   const std::string root = TEST_SCRIPTS_DIR "/../..";
   const auto made = test_support::run_program({"/usr/bin/python3", root + "/scripts/real_powers.py"});
   ASSERT_EQ(made.exit_code, 0);
-  std::ifstream in(root + "/sorvane/formats/real_powers.h", std::ios::binary);
-  const std::string checked_in((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string checked_in = test_support::read_file_bytes(root + "/sorvane/formats/real_powers.h");
   EXPECT_FALSE(checked_in.empty());
   EXPECT_TRUE(made.out == checked_in) << "regenerate with scripts/real_powers.py";
 }

@@ -15,6 +15,7 @@
 #include "grenwick/text_writer.h"
 #include "support/child_process.h"
 #include "support/file_bytes.h"
+#include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -62,12 +63,7 @@ int write_filled(const std::string& path, const std::string& content, encoding_t
   return write_text_file(path.c_str(), encoding, bom, [&](text_output& out) { return fill_in_pieces(out, content); });
 }
 
-// The names in a folder: a failed or finished write leaves no stray file.
-std::string entries(const std::string& dir) {
-  std::string names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names += e.path().filename().string() + ";";
-  return names;
-}
+using test_support::folder_entries;
 
 TEST(TextWriter, WritesTheBytesOfEachEncoding) {
   test_support::temp_dir dir;
@@ -100,7 +96,7 @@ TEST(TextWriter, WritesTheBytesOfEachEncoding) {
     EXPECT_EQ(write(path, "", e, true), 1);
     EXPECT_EQ(read_file_bytes(path), "") << e;
   }
-  EXPECT_EQ(entries(dir.path()), "out.json;");
+  EXPECT_EQ(folder_entries(dir.path()), "out.json;");
 }
 
 // Text handed over a buffer at a time is written exactly as the whole text:
@@ -132,7 +128,7 @@ TEST(TextWriter, TextLaidOutInPiecesIsWrittenAsTheWholeText) {
     EXPECT_EQ(write(dir / "whole", text, e), 1);
     EXPECT_EQ(read_file_bytes(dir / "piece"), read_file_bytes(dir / "whole")) << e;
   }
-  EXPECT_EQ(entries(dir.path()).size(), std::string("piece;whole;").size());
+  EXPECT_EQ(folder_entries(dir.path()).size(), std::string("piece;whole;").size());
 }
 
 // A filler that gives up, before or after a buffer went to the file: the old
@@ -149,7 +145,7 @@ TEST(TextWriter, AFillerThatGivesUpChangesNothing) {
       });
       EXPECT_EQ(result, 0) << e << " " << written;
       EXPECT_EQ(read_file_bytes(path), "old");
-      EXPECT_EQ(entries(dir.path()), "doc.json;");
+      EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
     }
   }
 }
@@ -206,7 +202,7 @@ TEST(TextWriter, RefusedTargetsAndNamesCreateNothing) {
   EXPECT_EQ(write_text_file(static_cast<const char16_t*>(nullptr), text, encoding_utf8, true), 0);
   EXPECT_EQ(write(dir / "missing/out.json", "{}", encoding_utf8), 0);
   EXPECT_EQ(write(dir.path(), "{}", encoding_utf8), 0);  // a folder
-  EXPECT_EQ(entries(dir.path()), "");
+  EXPECT_EQ(folder_entries(dir.path()), "");
 
   std::u16string wide;
   for (char c : dir.path()) wide += static_cast<char16_t>(c);
@@ -231,7 +227,7 @@ TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
       });
       EXPECT_EQ(result, 0) << e << " " << in_pieces;
       EXPECT_EQ(read_file_bytes(path), old);
-      EXPECT_EQ(entries(dir.path()), "doc.json;");
+      EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
     }
   }
   EXPECT_EQ(write("/dev/full", "{}", encoding_utf8), 0);  // a device is written in place; full
@@ -258,7 +254,7 @@ TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
     });
     EXPECT_EQ(result, -1) << signal_number;  // ended by the signal
     EXPECT_EQ(read_file_bytes(path), "old");
-    EXPECT_EQ(entries(dir.path()), "doc.json;") << signal_number;
+    EXPECT_EQ(folder_entries(dir.path()), "doc.json;") << signal_number;
   }
 }
 
@@ -283,7 +279,7 @@ TEST(TextWriter, ASwappedNewFileIsNeverRenamed) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(read_file_bytes(path), "old");
   EXPECT_EQ(read_file_bytes(dir / "victim"), "keep");
-  EXPECT_EQ(entries(dir.path()).size(), std::string("doc.json;victim;").size());
+  EXPECT_EQ(folder_entries(dir.path()).size(), std::string("doc.json;victim;").size());
 }
 
 TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
@@ -317,7 +313,7 @@ TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   const bool root = geteuid() == 0;
   EXPECT_EQ(test_support::run_in_child([&] { return write(locked, "{}", encoding_utf8); }, root), 0);
   EXPECT_EQ(read_file_bytes(locked), "locked");
-  EXPECT_EQ(entries(dir.path()).size(), std::string("real.json;link.json;locked.json;").size());
+  EXPECT_EQ(folder_entries(dir.path()).size(), std::string("real.json;link.json;locked.json;").size());
 }
 
 TEST(TextWriter, WithNoRoomBesideAWritableTargetItWritesInPlace) {

@@ -13,6 +13,7 @@
 #include "sorvane/formats/json_reader.h"
 #include "sorvane/formats/json_writer.h"
 #include "support/file_bytes.h"
+#include "support/files.h"
 #include "support/json_reference_grammar.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -171,12 +172,7 @@ node_ptr_t long_document() {
   return root;
 }
 
-// The names in a folder.
-std::string entries(const std::string& dir) {
-  std::string names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names += e.path().filename().string() + ";";
-  return names;
-}
+using test_support::folder_entries;
 
 // Saved a buffer at a time, the file holds exactly the whole text in every
 // encoding and layout, and Python's json reads the same document from each.
@@ -229,7 +225,7 @@ TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
   for (grenwick::encoding_t e = 0; e <= grenwick::encoding_unknown; ++e) {
     EXPECT_FALSE(save_document(late.get(), path.c_str(), false, e)) << e;
     EXPECT_EQ(test_support::read_file_bytes(path), "old");
-    EXPECT_EQ(entries(dir.path()), "doc.json;");
+    EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
   }
 }
 

@@ -15,10 +15,6 @@ inline const node* to_node(const sorvane_node* h) noexcept { return reinterpret_
 inline sorvane_node* to_handle(node* n) noexcept { return reinterpret_cast<sorvane_node*>(n); }
 inline const sorvane_node* to_handle(const node* n) noexcept { return reinterpret_cast<const sorvane_node*>(n); }
 
-inline bool is_array(const node& n) noexcept {
-  return n.type() == _sorvane_intern::type_nodes && n.has_flag(_sorvane_intern::flag_array);
-}
-
 // Registers a new root (sorvane/api/registry.cpp) and gives its handle; when
 // the registry cannot grow the root is deleted and bad_alloc passes on.
 sorvane_node* register_root(node_ptr_t root);

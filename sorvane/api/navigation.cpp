@@ -163,9 +163,9 @@ int sorvane_node_is_string(const sorvane_node* node) {
 int sorvane_node_is_node(const sorvane_node* node) {
   return test(node, [](const auto& n) { return is(n, type_nodes); });
 }
-int sorvane_node_is_array(const sorvane_node* node) { return test(node, is_array); }
+int sorvane_node_is_array(const sorvane_node* node) { return test(node, [](const auto& n) { return n.is_array(); }); }
 int sorvane_node_is_array_item(const sorvane_node* node) {
-  return test(node, [](const auto& n) { return n.parent() && is_array(*n.parent()); });
+  return test(node, [](const auto& n) { return n.parent() && n.parent()->is_array(); });
 }
 int sorvane_node_is_number(const sorvane_node* node) {
   return test(node, [](const auto& n) { return is(n, type_integer) || is(n, type_real); });

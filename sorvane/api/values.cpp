@@ -59,7 +59,7 @@ sorvane_node* add(sorvane_node* parent, const char* name, Add&& adder, const cha
 // Roots and array items carry no name.
 bool nameless(const node& n) noexcept {
   const node* parent = n.parent();
-  return n.has_flag(flag_root) || (parent && is_array(*parent));
+  return n.has_flag(flag_root) || (parent && parent->is_array());
 }
 
 }  // namespace

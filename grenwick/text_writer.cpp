@@ -101,6 +101,9 @@ int write_file(const Char* path, const text_file& text, encoding_t encoding, boo
 class file_output final : public text_output {
  public:
   file_output(std::FILE* file, bool bom) : file_(file) {
+    // Whole buffers only: the stream's own buffer would split each one in two
+    // writes.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     if (!bom) return;
     const encoding_info_t& row = find_encoding(encoding_utf8);
     mark_ = row.bom_length;

@@ -4,9 +4,10 @@
 // std::to_chars writes), so every written real reads back bit for bit.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
+
+#include "sorvane/formats/decimal_digits.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -42,10 +43,16 @@ double read_real(const char* first, const char* last) noexcept;
 constexpr std::size_t max_number_text = 32;
 
 char* write_hex_integer(char* out, std::int64_t value) noexcept;
-// Decimal, or "$" and hexadecimal digits of the two's complement. Inline: the
-// library's decimal conversion (two digits per step) is most of it.
+// Decimal, or "$" and hexadecimal digits of the two's complement. Inline: a
+// writer calls it for every integer.
 inline char* write_integer(char* out, std::int64_t value, bool hex) noexcept {
-  return hex ? write_hex_integer(out, value) : std::to_chars(out, out + max_number_text, value).ptr;
+  if (hex) return write_hex_integer(out, value);
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return decimal_digits::write(out, magnitude);
 }
 // Shortest round-trip text, ".0" added when it has neither point nor
 // exponent; infinities and NaNs as their words.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sorvane/formats/decimal_digits.h"
 #include "sorvane/formats/real_powers.h"
 
 namespace sorvane {
@@ -14,6 +15,9 @@ namespace _sorvane_intern {
 namespace {
 
 using u128 = unsigned __int128;
+using decimal_digits::count;
+using decimal_digits::pow10;
+using decimal_digits::put_digits;
 
 constexpr int significand_bits = 52;
 constexpr int exponent_bias = 1023 + significand_bits;  // value = c * 2^(e - bias)
@@ -86,58 +90,6 @@ decimal shortest(std::uint64_t fraction, int biased_exponent) noexcept {
   return {((sp + wp_in) & mask) | ((s + up) & ~mask), k + static_cast<int>(shorter)};
 }
 
-constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-void put_pair(char* p, std::uint32_t v) noexcept { std::memcpy(p, digit_pairs + 2 * v, 2); }
-
-// Eight digits, leading zeros kept: four independent pairs, not a chain of
-// eight divisions.
-void put_eight(char* p, std::uint32_t v) noexcept {
-  const std::uint32_t high = v / 10000, low = v % 10000;
-  put_pair(p, high / 100);
-  put_pair(p + 2, high % 100);
-  put_pair(p + 4, low / 100);
-  put_pair(p + 6, low % 100);
-}
-
-// The n decimal digits of v at p.
-void put_digits(char* p, std::uint64_t v, int n) noexcept {
-  while (n >= 8) {
-    n -= 8;
-    put_eight(p + n, static_cast<std::uint32_t>(v % 100000000));
-    v /= 100000000;
-  }
-  auto rest = static_cast<std::uint32_t>(v);
-  while (n >= 2) {
-    n -= 2;
-    put_pair(p + n, rest % 100);
-    rest /= 100;
-  }
-  if (n) p[0] = static_cast<char>('0' + rest);
-}
-
-struct powers_of_ten {
-  std::uint64_t value[20];
-  constexpr powers_of_ten() : value{} {
-    std::uint64_t p = 1;
-    for (std::uint64_t& v : value) {
-      v = p;
-      p *= 10;
-    }
-  }
-};
-constexpr powers_of_ten pow10;
-
-// The count of decimal digits, none for zero: the bit length times log10(2)
-// (1233 / 4096 just above it) is the count or one less, a comparison decides.
-int digit_count(std::uint64_t v) noexcept {
-  const int t = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
-  return t + (v >= pow10.value[t]);
-}
-
 }  // namespace
 
 char* write_shortest_real(char* out, double value, bool& digits_only) noexcept {
@@ -159,7 +111,7 @@ char* write_shortest_real(char* out, double value, bool& digits_only) noexcept {
     d.digits /= 10;
     ++d.exponent;
   }
-  const int n = digit_count(d.digits);
+  const int n = count(d.digits);
   const int e = d.exponent + n - 1;  // of the first digit
   const int abs_e = e < 0 ? -e : e;
   const int scientific_length = n + (n > 1) + 2 + (abs_e >= 100 ? 3 : 2);
@@ -174,7 +126,7 @@ char* write_shortest_real(char* out, double value, bool& digits_only) noexcept {
         // Fixed wins only below 10^22, so two parts of at most 16 digits.
         const u128 exact = static_cast<u128>(hidden_bit | fraction) << (biased_exponent - exponent_bias);
         const auto high = static_cast<std::uint64_t>(exact / pow10.value[16]);
-        const int length = digit_count(high);
+        const int length = count(high);
         put_digits(out, high, length);
         put_digits(out + length, static_cast<std::uint64_t>(exact % pow10.value[16]), 16);
         return out + length + 16;
@@ -220,10 +172,10 @@ char* write_shortest_real(char* out, double value, bool& digits_only) noexcept {
   p[1] = e < 0 ? '-' : '+';
   if (abs_e >= 100) {
     p[2] = static_cast<char>('0' + abs_e / 100);
-    std::memcpy(p + 3, digit_pairs + 2 * (abs_e % 100), 2);
+    decimal_digits::put_pair(p + 3, static_cast<std::uint32_t>(abs_e % 100));
     return p + 5;
   }
-  std::memcpy(p + 2, digit_pairs + 2 * abs_e, 2);
+  decimal_digits::put_pair(p + 2, static_cast<std::uint32_t>(abs_e));
   return p + 4;
 }
 

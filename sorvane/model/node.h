@@ -276,6 +276,14 @@ class node final : public grenwick::not_copyable {
   }
   node* at(unsigned index) const noexcept { return index < size() ? content_.value.nodes.items[index] : nullptr; }
   node* get_child(std::string_view name) const;
+  // The list behind size(): for a walker that visits every child in turn.
+  node* const* children() const noexcept { return content_.value.nodes.items; }
+  // The value as stored, for a walker that switched on type() already: no
+  // check and no conversion.
+  std::int64_t stored_integer() const noexcept { return content_.value.integer; }
+  double stored_real() const noexcept { return content_.value.real; }
+  bool stored_boolean() const noexcept { return content_.value.boolean != 0; }
+  std::string_view stored_string() const noexcept { return {content_.value.string.data, content_.value.string.size}; }
 
   // Removal: destroys the child (when in this node's list) with its subtree.
   void erase_child(node* child) noexcept;

@@ -142,6 +142,52 @@ TEST(JsonWriter, StoredTextCannotEndTheQuotes) {
   }
 }
 
+// Short texts are copied and searched a word at a time, longer ones by the
+// search: a lone quote at every offset of every length, and a final
+// backslash, get their escape in names, values and elements alike.
+TEST(JsonWriter, EscapesAQuoteAtEveryOffsetOfEveryLength) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    std::vector<std::pair<std::string, std::string>> cases;  // stored, written between the quotes
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string stored(length, 'x');
+      stored[at] = '"';
+      cases.emplace_back(stored, stored.substr(0, at) + "\\\"" + stored.substr(at + 1));
+    }
+    const std::string ending = std::string(length - 1, 'x') + "\\";
+    cases.emplace_back(ending, ending + "\\");
+    cases.emplace_back(std::string(length, 'x'), std::string(length, 'x'));
+    for (const auto& [stored, written] : cases) {
+      node_ptr_t root(new node());
+      root->add_string(stored, stored);
+      root->add_array("a")->add_string("", stored);
+      const std::string quoted = "\"" + written + "\"";
+      EXPECT_EQ(text_of(root.get(), true), "{" + quoted + ":" + quoted + ",\"a\":[" + quoted + "]}") << stored;
+    }
+  }
+}
+
+// Deep objects, whose indentation outgrows the prepared runs of blanks, are
+// laid out as Python's json lays them out with two-blank steps.
+TEST(JsonWriter, IndentsDeepObjectsAsPythonDoes) {
+  node_ptr_t root(new node());
+  node* n = root.get();
+  for (int level = 0; level < 40; ++level) {
+    n->add_integer("n", level, false);
+    n->add_string("s", std::string(level % 5, 'v'));
+    n->add_node("empty");
+    n = n->add_node("deeper");
+  }
+  n->add_boolean("last", true);
+  const std::string ours = text_of(root.get(), false);
+  const test_support::program_result python = test_support::run_program(
+      {"/usr/bin/python3", "-c",
+       "import json, sys; sys.stdout.write(json.dumps(json.load(sys.stdin), indent=2, ensure_ascii=False))"},
+      ours);
+  ASSERT_EQ(python.exit_code, 0);
+  EXPECT_EQ(ours, python.out);
+  EXPECT_NE(ours.find(std::string(82, ' ') + "\"last\": true"), std::string::npos);
+}
+
 // A root with depth - 1 arrays nested below it.
 node_ptr_t nested(unsigned depth) {
   node_ptr_t root(new node());

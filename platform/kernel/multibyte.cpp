@@ -38,7 +38,7 @@ bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, 
   while (p < end && !out.overflow()) {
     const platform::utf8::step s = platform::utf8::decode(p, end);
     if (!s.ok && strict) return false;
-    out.put(s.ok ? s.code_point : 0xFFFD);
+    out.put(s.ok ? s.code_point : platform::replacement_character);
     p += s.length;
   }
   return true;
@@ -98,7 +98,7 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, Sink& out) {
       shifted = true;
       shift_empty = true;
     } else {
-      out.put(c < 0x80 ? c : 0xFFFD);
+      out.put(c < 0x80 ? c : platform::replacement_character);
     }
   }
   flush_high();

@@ -49,7 +49,7 @@ int encoded_length(char32_t c) {
   if (is_escaped_byte(c)) return 1;
   if (c < 0x80) return 1;
   if (c < 0x800) return 2;
-  if (c < 0x10000 || c > 0x10FFFF) return 3;  // BMP, or U+FFFD for the rest
+  if (c < first_beyond_bmp || c > last_code_point) return 3;  // BMP, or U+FFFD for the rest
   return 4;
 }
 
@@ -58,7 +58,7 @@ int encode_escaped(char32_t c, char* out) {
     out[0] = static_cast<char>(byte_of_escaped(c));
     return 1;
   }
-  if (is_surrogate(c) || c > 0x10FFFF) c = 0xFFFD;
+  if (is_surrogate(c) || c > last_code_point) c = replacement_character;
   if (c < 0x80) {
     out[0] = static_cast<char>(c);
     return 1;
@@ -68,7 +68,7 @@ int encode_escaped(char32_t c, char* out) {
     out[1] = static_cast<char>(0x80 | (c & 0x3F));
     return 2;
   }
-  if (c < 0x10000) {
+  if (c < first_beyond_bmp) {
     out[0] = static_cast<char>(0xE0 | (c >> 12));
     out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out[2] = static_cast<char>(0x80 | (c & 0x3F));
@@ -134,7 +134,7 @@ std::u16string to_utf16(std::wstring_view text) {
   units.reserve(text.size());
   for (wchar_t w : text) {
     char32_t c = static_cast<char32_t>(w);
-    if (c > 0x10FFFF) c = 0xFFFD;
+    if (c > last_code_point) c = replacement_character;
     put_utf16_units(c, [&](char16_t u) { units.push_back(u); });
   }
   return units;

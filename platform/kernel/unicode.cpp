@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/surrogates.h"
+
 namespace platform {
 namespace unicode {
 namespace {
@@ -29,7 +31,7 @@ char32_t map_case(const case_pair* begin, const case_pair* end, char32_t c) {
 }  // namespace
 
 unsigned classes(char32_t c) {
-  if (c > 0x10FFFF) return 0;
+  if (c > last_code_point) return 0;
   const class_run* end = std::end(kClassRuns);
   const class_run* it = std::upper_bound(std::begin(kClassRuns), end, c,
                                          [](char32_t v, const class_run& r) { return v < r.first; });

@@ -9,6 +9,10 @@ constexpr char32_t first_high_surrogate = 0xD800;
 constexpr char32_t first_low_surrogate = 0xDC00;
 constexpr char32_t last_surrogate = 0xDFFF;
 constexpr char32_t first_beyond_bmp = 0x10000;
+constexpr char32_t last_code_point = 0x10FFFF;
+// What stands for a code point that has no encoding (beyond the last one,
+// or a lone surrogate where a lone surrogate cannot be written).
+constexpr char32_t replacement_character = 0xFFFD;
 
 constexpr bool is_high_surrogate(char32_t u) { return u >= first_high_surrogate && u < first_low_surrogate; }
 constexpr bool is_low_surrogate(char32_t u) { return u >= first_low_surrogate && u <= last_surrogate; }

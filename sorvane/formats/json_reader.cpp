@@ -42,25 +42,41 @@ const char* const parse_error_prefix = "JSON parsing failed at: ";
 // The bytes the classic C locale calls space.
 inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The offset of the first byte other than a blank in the block at p, or
-// blank_block when all are blanks.
+// The offset of the first byte other than a space (is_space) in the 16 at p,
+// or 16 when all are spaces.
 #ifdef __SSE2__
-constexpr std::size_t blank_block = 16;
-inline std::size_t blank_block_offset(const char* p) noexcept {
+inline unsigned space_run(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
-  return static_cast<std::size_t>(__builtin_ctz(~blanks));  // 16 when all are blanks
+  // '\t' to '\r' move to the five lowest signed bytes, below any other.
+  const __m128i controls = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '\t'))),
+                                          _mm_set1_epi8(static_cast<char>(0x80 + ('\r' - '\t') + 1)));
+  const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), controls);
+  return static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(spaces))));
 }
 #else
-constexpr std::size_t blank_block = 8;
-inline std::size_t blank_block_offset(const char* p) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  const std::uint64_t other = word ^ 0x2020202020202020u;
-  return other != 0 ? static_cast<std::size_t>(__builtin_ctzll(other) >> 3) : 8;
+inline unsigned space_run(const char* p) noexcept {
+  unsigned n = 0;
+  while (n != 16 && is_space(p[n])) ++n;
+  return n;
 }
 #endif
 
+// What a value's first byte can start: one look-up instead of a chain of
+// tests. The words true, false and null are the rest.
+enum value_start : unsigned char { start_word, start_string, start_number, start_object, start_array };
+
+struct value_starts {
+  value_start of[256] = {};
+  constexpr value_starts() {
+    auto at = [this](char c) -> value_start& { return of[static_cast<unsigned char>(c)]; };
+    at(json_literals[literal_quote][0]) = start_string;
+    at(json_literals[literal_hex][0]) = start_number;
+    for (const char c : {'+', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) at(c) = start_number;
+    at(json_literals[literal_object][0]) = start_object;
+    at(json_literals[literal_array][0]) = start_array;
+  }
+};
+constexpr value_starts value_start_of{};
 
 class parser {
  public:
@@ -88,17 +104,16 @@ class parser {
   const char* skip(const char* p) const noexcept {
     // Most calls meet a token at once: every byte above the blank is one.
     if (p == end_ || static_cast<unsigned char>(*p) > ' ') return p;
-    while (p != end_ && is_space(*p)) {
-      ++p;
-      // Indentation comes in long runs of blanks: those a block at a time.
-      while (static_cast<std::size_t>(end_ - p) >= blank_block) {
-        if (const std::size_t other = blank_block_offset(p); other != blank_block) {
-          p += other;
-          break;
-        }
-        p += blank_block;
-      }
+    return skip_spaces(p);
+  }
+  // Indentation comes in runs of spaces: those sixteen at a time.
+  const char* skip_spaces(const char* p) const noexcept {
+    while (end_ - p >= 16) {
+      const unsigned n = space_run(p);
+      if (n != 16) return p + n;
+      p += 16;
     }
+    while (p != end_ && is_space(*p)) ++p;
     return p;
   }
   bool at(const char* p, char c) const noexcept { return p != end_ && *p == c; }
@@ -107,7 +122,21 @@ class parser {
   // [first, last); a backslash takes the next byte, and \x needs one or two
   // hexadecimal digits worth at most 7f. end is behind the closing quote;
   // false when the text does not close.
-  bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept;
+  // Most texts hold no backslash: the first search ends them inline, the
+  // rest goes on out of line.
+  bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
+    if (!at(p, quote_)) return false;
+    first = ++p;
+    p = find_quote_or_backslash(p, end_, quote_);
+    if (p != end_ && *p == quote_) {
+      last = p;
+      end = p + 1;
+      return true;
+    }
+    return escaped(p, last, end);
+  }
+  // The rest of quoted text from p, a backslash or end_.
+  bool escaped(const char* p, const char*& last, const char*& end) const noexcept;
 
   // A word at p (whitespace skipped); on failure the matched letters stay
   // consumed, as the null word's failure leaves them.
@@ -151,12 +180,8 @@ class parser {
   static constexpr char close_array_ = json_literals[literal_array][1];
 };
 
-bool parser::quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
-  if (!at(p, quote_)) return false;
-  first = ++p;
-  for (;;) {
-    p = find_quote_or_backslash(p, end_, quote_);
-    if (p == end_ || *p == quote_) break;
+__attribute__((noinline)) bool parser::escaped(const char* p, const char*& last, const char*& end) const noexcept {
+  while (p != end_ && *p != quote_) {
     if (end_ - p < 2) break;
     const char e = p[1];
     if (e == 'x' || e == 'X') {
@@ -170,6 +195,7 @@ bool parser::quoted(const char* p, const char*& first, const char*& last, const 
     } else {
       p += 2;
     }
+    p = find_quote_or_backslash(p, end_, quote_);
   }
   last = p;
   if (!at(p, quote_)) return false;
@@ -215,46 +241,48 @@ bool parser::value(bool& opened) {
   const char* q = skip(p_);
   if (q == end_) return false;
   const char c = *q;
-  // The first byte tells the kinds apart: the most frequent first.
-  if (c == quote_) {
-    const char *first, *last, *end;
-    if (!quoted(q, first, last, end)) return false;
-    std::uint32_t size;
-    const char* text = keep(first, last, size);
-    current_->refer_string(text, size);
-    p_ = end;
-    return true;
-  }
-  if (c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-    const number_match m = scan_number(q, end_);
-    switch (m.kind) {
-      case number_kind::hex: current_->set_integer(m.integer, true); break;
-      case number_kind::integer: current_->set_integer(m.integer, false); break;
-      case number_kind::real: current_->set_real(m.real); break;
-      case number_kind::none: return false;
-    }
-    p_ = m.end;
-    return true;
-  }
-  if (c == open_object_) {
-    if (!open(c)) return false;
-    frames_[depth_++] = frame{false, q + 1, children_.size()};
-    opened = true;
-    p_ = q + 1;
-    return true;
-  }
-  if (c == open_array_) {
-    if (!open(c)) return false;
-    const char* r = skip(q + 1);
-    if (at(r, close_array_)) {  // the empty array
-      close();
-      p_ = r + 1;
+  switch (value_start_of.of[static_cast<unsigned char>(c)]) {
+    case start_string: {
+      const char *first, *last, *end;
+      if (!quoted(q, first, last, end)) return false;
+      std::uint32_t size;
+      const char* text = keep(first, last, size);
+      current_->refer_string(text, size);
+      p_ = end;
       return true;
     }
-    frames_[depth_++] = frame{true, q + 1, children_.size()};
-    opened = true;
-    p_ = q + 1;
-    return true;
+    case start_number: {
+      const number_match m = scan_number(q, end_);
+      switch (m.kind) {
+        case number_kind::hex: current_->set_integer(m.integer, true); break;
+        case number_kind::integer: current_->set_integer(m.integer, false); break;
+        case number_kind::real: current_->set_real(m.real); break;
+        case number_kind::none: return false;
+      }
+      p_ = m.end;
+      return true;
+    }
+    case start_object:
+      if (!open(c)) return false;
+      frames_[depth_++] = frame{false, q + 1, children_.size()};
+      opened = true;
+      p_ = q + 1;
+      return true;
+    case start_array: {
+      if (!open(c)) return false;
+      const char* r = skip(q + 1);
+      if (at(r, close_array_)) {  // the empty array
+        close();
+        p_ = r + 1;
+        return true;
+      }
+      frames_[depth_++] = frame{true, q + 1, children_.size()};
+      opened = true;
+      p_ = q + 1;
+      return true;
+    }
+    case start_word:
+      break;
   }
   const char* w = q;
   if (word(w, json_literals[literal_true])) {

@@ -104,6 +104,8 @@ class parser {
   const char* skip(const char* p) const noexcept {
     // Most calls meet a token at once: every byte above the blank is one.
     if (p == end_ || static_cast<unsigned char>(*p) > ' ') return p;
+    // One blank, as after a separator's colon.
+    if (*p == ' ' && end_ - p > 1 && static_cast<unsigned char>(p[1]) > ' ') return p + 1;
     return skip_spaces(p);
   }
   // Indentation comes in runs of spaces: those sixteen at a time.

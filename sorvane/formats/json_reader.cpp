@@ -81,7 +81,7 @@ constexpr value_starts value_start_of{};
 class parser {
  public:
   parser(const char* first, const char* last, node* root)
-      : end_(last), p_(first), container_(root), current_(root), memory_(root->memory()) {}
+      : end_(last), p_(first), root_(root), memory_(root->memory()) {}
 
   // Children not yet listed die with the parser (a failed or aborted parse).
   ~parser() {
@@ -123,9 +123,8 @@ class parser {
   // Quoted text at p (whitespace skipped): the bytes between the quotes are
   // [first, last); a backslash takes the next byte, and \x needs one or two
   // hexadecimal digits worth at most 7f. end is behind the closing quote;
-  // false when the text does not close.
-  // Most texts hold no backslash: the first search ends them inline, the
-  // rest goes on out of line.
+  // false when the text does not close. Most texts hold no backslash: the
+  // first search ends them inline, the rest goes on out of line.
   bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
     if (!at(p, quote_)) return false;
     first = ++p;
@@ -148,28 +147,26 @@ class parser {
     return true;
   }
 
-  // The value at p_ for current_: scalars are set here; an opened object or
-  // array is pushed and true returned with opened set. False when no value
-  // matches (p_ is not meaningful then: the caller restores).
-  bool value(bool& opened);
-  bool open(char bracket);
-  // Lists the children of the container that closes (f's) and leaves it.
-  void close(const frame& f);
-  void close();
-  // A new unlisted child of container_, held by children_ until its
-  // container closes.
-  node* new_child();
+  // The value at p for current, a new child of container: scalars are set
+  // here; an opened object or array is pushed on frames, becomes the
+  // container and sets opened. False when no value matches (p is not
+  // meaningful then: the caller restores). The parse's state comes in as
+  // run()'s locals, which no call can reach: they stay in registers.
+  bool value(const char*& p, node* current, node*& container, frame* frames, std::size_t& depth, bool& opened);
+  // Lists the children of container, which closes (f's).
+  void list_children(node* container, const frame& f);
+  // A new unlisted child of parent, held by children_ until its container
+  // closes.
+  node* new_child(node* parent);
   // A NUL-terminated copy of [first, last) in the document's memory.
   const char* keep(const char* first, const char* last, std::uint32_t& size);
 
   const char* const end_;
-  const char* p_;
-  node* container_;
-  node* current_;
+  const char* p_;  // the start, then where the parse ended
+  node* const root_;
   // The open containers: room for the deepest nesting from the start, so
   // opening one is a store, not a call.
   std::unique_ptr<frame[]> frames_{new frame[max_nesting_depth]};
-  std::size_t depth_ = 0;
   std::vector<node*> children_;  // the open containers' children, in order
   document_memory& memory_;
   node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
@@ -205,28 +202,15 @@ __attribute__((noinline)) bool parser::escaped(const char* p, const char*& last,
   return true;
 }
 
-bool parser::open(char bracket) {
-  if (depth_ >= max_nesting_depth) return false;
-  if (bracket == open_array_) current_->set_array();
-  else current_->set_node();
-  container_ = current_;
-  return true;
-}
-
-void parser::close() {
-  if (node* up = container_->parent()) container_ = current_ = up;
-}
-
-void parser::close(const frame& f) {
+void parser::list_children(node* container, const frame& f) {
   const std::size_t count = children_.size() - f.first_child;
-  container_->adopt_children(children_.data() + f.first_child, static_cast<unsigned>(count), memory_);
+  container->adopt_children(children_.data() + f.first_child, static_cast<unsigned>(count), memory_);
   children_.resize(f.first_child);
-  close();
 }
 
-node* parser::new_child() {
+node* parser::new_child(node* parent) {
   children_.push_back(nullptr);  // room first: a failed push leaves no node behind
-  node* n = new (blocks_) node(container_, node::unlisted_t{});
+  node* n = new (blocks_) node(parent, node::unlisted_t{});
   children_.back() = n;
   return n;
 }
@@ -238,49 +222,52 @@ const char* parser::keep(const char* first, const char* last, std::uint32_t& siz
   return memory_.copy_text(first, n);
 }
 
-bool parser::value(bool& opened) {
+inline bool parser::value(const char*& p, node* current, node*& container, frame* frames, std::size_t& depth,
+                          bool& opened) {
   opened = false;
-  const char* q = skip(p_);
+  const char* q = skip(p);
   if (q == end_) return false;
-  const char c = *q;
-  switch (value_start_of.of[static_cast<unsigned char>(c)]) {
+  switch (value_start_of.of[static_cast<unsigned char>(*q)]) {
     case start_string: {
       const char *first, *last, *end;
       if (!quoted(q, first, last, end)) return false;
       std::uint32_t size;
       const char* text = keep(first, last, size);
-      current_->refer_string(text, size);
-      p_ = end;
+      current->refer_string(text, size);
+      p = end;
       return true;
     }
     case start_number: {
       const number_match m = scan_number(q, end_);
       switch (m.kind) {
-        case number_kind::hex: current_->set_integer(m.integer, true); break;
-        case number_kind::integer: current_->set_integer(m.integer, false); break;
-        case number_kind::real: current_->set_real(m.real); break;
+        case number_kind::hex: current->set_integer(m.integer, true); break;
+        case number_kind::integer: current->set_integer(m.integer, false); break;
+        case number_kind::real: current->set_real(m.real); break;
         case number_kind::none: return false;
       }
-      p_ = m.end;
+      p = m.end;
       return true;
     }
     case start_object:
-      if (!open(c)) return false;
-      frames_[depth_++] = frame{false, q + 1, children_.size()};
+      if (depth >= max_nesting_depth) return false;
+      current->set_node();
+      container = current;
+      frames[depth++] = frame{false, q + 1, children_.size()};
       opened = true;
-      p_ = q + 1;
+      p = q + 1;
       return true;
     case start_array: {
-      if (!open(c)) return false;
+      if (depth >= max_nesting_depth) return false;
+      current->set_array();
       const char* r = skip(q + 1);
-      if (at(r, close_array_)) {  // the empty array
-        close();
-        p_ = r + 1;
+      if (at(r, close_array_)) {  // the empty array: opened and closed at once
+        p = r + 1;
         return true;
       }
-      frames_[depth_++] = frame{true, q + 1, children_.size()};
+      container = current;
+      frames[depth++] = frame{true, q + 1, children_.size()};
       opened = true;
-      p_ = q + 1;
+      p = q + 1;
       return true;
     }
     case start_word:
@@ -288,58 +275,66 @@ bool parser::value(bool& opened) {
   }
   const char* w = q;
   if (word(w, json_literals[literal_true])) {
-    current_->set_boolean(true);
-    p_ = w;
+    current->set_boolean(true);
+    p = w;
     return true;
   }
   w = q;
   if (word(w, json_literals[literal_false])) {
-    current_->set_boolean(false);
-    p_ = w;
+    current->set_boolean(false);
+    p = w;
     return true;
   }
   w = q;
   if (word(w, json_literals[literal_null])) {
-    p_ = w;
+    p = w;
     return true;
   }
   return false;
 }
 
 bool parser::run() {
-  const char* q = skip(p_);
-  if (!at(q, open_object_)) {
-    p_ = q;
+  const char* p = skip(p_);
+  if (!at(p, open_object_)) {
+    p_ = p;
     return false;
   }
-  open(open_object_);
+  node* container = root_;
+  container->set_node();
   children_.reserve(64);
-  frames_[depth_++] = frame{false, q + 1, 0};
-  p_ = q + 1;
+  frame* const frames = frames_.get();
+  std::size_t depth = 0;
+  frames[depth++] = frame{false, p + 1, 0};
+  ++p;
 
   // first: the optional first member or element is next; else the repeated
   // comma part or the closing bracket.
   bool first = true;
   auto fail = [&] {
-    p_ = skip(frames_[0].item_start);
+    p_ = skip(frames[0].item_start);
     return false;
   };
   for (;;) {
-    frame& f = frames_[depth_ - 1];
-    f.item_start = p_;
-    q = skip(p_);
+    frame& f = frames[depth - 1];
+    f.item_start = p;
+    const char* q = skip(p);
     if (!first) {
       if (!at(q, comma_)) {
         if (!at(q, f.array ? close_array_ : close_object_)) return fail();
-        close(f);
-        p_ = q + 1;
-        if (--depth_ == 0) return p_ == end_;
+        list_children(container, f);
+        if (node* up = container->parent()) container = up;
+        p = q + 1;
+        if (--depth == 0) {
+          p_ = p;
+          return p == end_;
+        }
         continue;
       }
       q = skip(q + 1);
     }
+    node* current;
     if (f.array) {
-      current_ = new_child();
+      current = new_child(container);
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -353,18 +348,18 @@ bool parser::run() {
       if (!quoted(q, name_first, name_last, name_end)) return fail();
       std::uint32_t size;
       const char* name = keep(name_first, name_last, size);
-      current_ = new_child();
-      current_->refer_name(name, size);
+      current = new_child(container);
+      current->refer_name(name, size);
       q = skip(name_end);
       if (!at(q, colon_)) return fail();
       q = q + 1;
     }
-    p_ = q;
+    p = q;
     bool opened;
-    if (!value(opened)) {
+    if (!value(p, current, container, frames, depth, opened)) {
       // A missing first element leaves its null child and goes on.
       if (first && f.array) {
-        p_ = f.item_start;
+        p = f.item_start;
         first = false;
         continue;
       }

@@ -175,7 +175,6 @@ class parser {
   static constexpr char comma_ = json_literals[literal_comma][0];
   static constexpr char open_object_ = json_literals[literal_object][0];
   static constexpr char close_object_ = json_literals[literal_object][1];
-  static constexpr char open_array_ = json_literals[literal_array][0];
   static constexpr char close_array_ = json_literals[literal_array][1];
 };
 

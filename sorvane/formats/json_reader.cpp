@@ -349,7 +349,8 @@ bool parser::run() {
       const char* name = keep(name_first, name_last, size);
       current = new_child(container);
       current->refer_name(name, size);
-      q = skip(name_end);
+      // The colon mostly follows the name at once.
+      q = name_end != end_ && *name_end == colon_ ? name_end : skip(name_end);
       if (!at(q, colon_)) return fail();
       q = q + 1;
     }

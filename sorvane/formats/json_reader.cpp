@@ -42,9 +42,13 @@ const char* const parse_error_prefix = "JSON parsing failed at: ";
 // The bytes the classic C locale calls space.
 inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The offset of the first byte other than a space (is_space) in the 16 at p,
-// or 16 when all are spaces.
+// The bytes searched at once for the end of a run of spaces.
+constexpr unsigned space_block = 16;
+
+// The offset of the first byte other than a space (is_space) in the
+// space_block bytes at p, or space_block when all are spaces.
 #ifdef __SSE2__
+static_assert(space_block == sizeof(__m128i), "one SSE register");
 inline unsigned space_run(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   // '\t' to '\r' move to the five lowest signed bytes, below any other.
@@ -56,7 +60,7 @@ inline unsigned space_run(const char* p) noexcept {
 #else
 inline unsigned space_run(const char* p) noexcept {
   unsigned n = 0;
-  while (n != 16 && is_space(p[n])) ++n;
+  while (n != space_block && is_space(p[n])) ++n;
   return n;
 }
 #endif
@@ -108,12 +112,12 @@ class parser {
     if (*p == ' ' && end_ - p > 1 && static_cast<unsigned char>(p[1]) > ' ') return p + 1;
     return skip_spaces(p);
   }
-  // Indentation comes in runs of spaces: those sixteen at a time.
+  // Indentation comes in runs of spaces: those a block at a time.
   const char* skip_spaces(const char* p) const noexcept {
-    while (end_ - p >= 16) {
+    while (static_cast<std::size_t>(end_ - p) >= space_block) {
       const unsigned n = space_run(p);
-      if (n != 16) return p + n;
-      p += 16;
+      if (n != space_block) return p + n;
+      p += space_block;
     }
     while (p != end_ && is_space(*p)) ++p;
     return p;

@@ -42,30 +42,50 @@ const char* const parse_error_prefix = "JSON parsing failed at: ";
 // The bytes the classic C locale calls space.
 inline bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The offset of the first byte other than a blank in the block at p, or
-// blank_block when all are blanks.
+// The bytes searched at once for the end of a run of spaces.
+constexpr unsigned space_block = 16;
+
+// The offset of the first byte other than a space (is_space) in the
+// space_block bytes at p, or space_block when all are spaces.
 #ifdef __SSE2__
-constexpr std::size_t blank_block = 16;
-inline std::size_t blank_block_offset(const char* p) noexcept {
+static_assert(space_block == sizeof(__m128i), "one SSE register");
+inline unsigned space_run(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
-  return static_cast<std::size_t>(__builtin_ctz(~blanks));  // 16 when all are blanks
+  // '\t' to '\r' move to the five lowest signed bytes, below any other.
+  const __m128i controls = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - '\t'))),
+                                          _mm_set1_epi8(static_cast<char>(0x80 + ('\r' - '\t') + 1)));
+  const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), controls);
+  return static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(spaces))));
 }
 #else
-constexpr std::size_t blank_block = 8;
-inline std::size_t blank_block_offset(const char* p) noexcept {
-  std::uint64_t word;
-  std::memcpy(&word, p, 8);
-  const std::uint64_t other = word ^ 0x2020202020202020u;
-  return other != 0 ? static_cast<std::size_t>(__builtin_ctzll(other) >> 3) : 8;
+inline unsigned space_run(const char* p) noexcept {
+  unsigned n = 0;
+  while (n != space_block && is_space(p[n])) ++n;
+  return n;
 }
 #endif
 
+// What a value's first byte can start: one look-up instead of a chain of
+// tests. The words true, false and null are the rest.
+enum value_start : unsigned char { start_word, start_string, start_number, start_object, start_array };
+
+struct value_starts {
+  value_start of[256] = {};
+  constexpr value_starts() {
+    auto at = [this](char c) -> value_start& { return of[static_cast<unsigned char>(c)]; };
+    at(json_literals[literal_quote][0]) = start_string;
+    at(json_literals[literal_hex][0]) = start_number;
+    for (const char c : {'+', '-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}) at(c) = start_number;
+    at(json_literals[literal_object][0]) = start_object;
+    at(json_literals[literal_array][0]) = start_array;
+  }
+};
+constexpr value_starts value_start_of{};
 
 class parser {
  public:
   parser(const char* first, const char* last, node* root)
-      : end_(last), p_(first), container_(root), current_(root), memory_(root->memory()) {}
+      : end_(last), p_(first), root_(root), memory_(root->memory()) {}
 
   // Children not yet listed die with the parser (a failed or aborted parse).
   ~parser() {
@@ -88,17 +108,18 @@ class parser {
   const char* skip(const char* p) const noexcept {
     // Most calls meet a token at once: every byte above the blank is one.
     if (p == end_ || static_cast<unsigned char>(*p) > ' ') return p;
-    while (p != end_ && is_space(*p)) {
-      ++p;
-      // Indentation comes in long runs of blanks: those a block at a time.
-      while (static_cast<std::size_t>(end_ - p) >= blank_block) {
-        if (const std::size_t other = blank_block_offset(p); other != blank_block) {
-          p += other;
-          break;
-        }
-        p += blank_block;
-      }
+    // One blank, as after a separator's colon.
+    if (*p == ' ' && end_ - p > 1 && static_cast<unsigned char>(p[1]) > ' ') return p + 1;
+    return skip_spaces(p);
+  }
+  // Indentation comes in runs of spaces: those a block at a time.
+  const char* skip_spaces(const char* p) const noexcept {
+    while (static_cast<std::size_t>(end_ - p) >= space_block) {
+      const unsigned n = space_run(p);
+      if (n != space_block) return p + n;
+      p += space_block;
     }
+    while (p != end_ && is_space(*p)) ++p;
     return p;
   }
   bool at(const char* p, char c) const noexcept { return p != end_ && *p == c; }
@@ -106,8 +127,21 @@ class parser {
   // Quoted text at p (whitespace skipped): the bytes between the quotes are
   // [first, last); a backslash takes the next byte, and \x needs one or two
   // hexadecimal digits worth at most 7f. end is behind the closing quote;
-  // false when the text does not close.
-  bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept;
+  // false when the text does not close. Most texts hold no backslash: the
+  // first search ends them inline, the rest goes on out of line.
+  bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
+    if (!at(p, quote_)) return false;
+    first = ++p;
+    p = find_quote_or_backslash(p, end_, quote_);
+    if (p != end_ && *p == quote_) {
+      last = p;
+      end = p + 1;
+      return true;
+    }
+    return escaped(p, last, end);
+  }
+  // The rest of quoted text from p, a backslash or end_.
+  bool escaped(const char* p, const char*& last, const char*& end) const noexcept;
 
   // A word at p (whitespace skipped); on failure the matched letters stay
   // consumed, as the null word's failure leaves them.
@@ -117,28 +151,26 @@ class parser {
     return true;
   }
 
-  // The value at p_ for current_: scalars are set here; an opened object or
-  // array is pushed and true returned with opened set. False when no value
-  // matches (p_ is not meaningful then: the caller restores).
-  bool value(bool& opened);
-  bool open(char bracket);
-  // Lists the children of the container that closes (f's) and leaves it.
-  void close(const frame& f);
-  void close();
-  // A new unlisted child of container_, held by children_ until its
-  // container closes.
-  node* new_child();
+  // The value at p for current, a new child of container: scalars are set
+  // here; an opened object or array is pushed on frames, becomes the
+  // container and sets opened. False when no value matches (p is not
+  // meaningful then: the caller restores). The parse's state comes in as
+  // run()'s locals, which no call can reach: they stay in registers.
+  bool value(const char*& p, node* current, node*& container, frame* frames, std::size_t& depth, bool& opened);
+  // Lists the children of container, which closes (f's).
+  void list_children(node* container, const frame& f);
+  // A new unlisted child of parent, held by children_ until its container
+  // closes.
+  node* new_child(node* parent);
   // A NUL-terminated copy of [first, last) in the document's memory.
   const char* keep(const char* first, const char* last, std::uint32_t& size);
 
   const char* const end_;
-  const char* p_;
-  node* container_;
-  node* current_;
+  const char* p_;  // the start, then where the parse ended
+  node* const root_;
   // The open containers: room for the deepest nesting from the start, so
   // opening one is a store, not a call.
   std::unique_ptr<frame[]> frames_{new frame[max_nesting_depth]};
-  std::size_t depth_ = 0;
   std::vector<node*> children_;  // the open containers' children, in order
   document_memory& memory_;
   node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
@@ -147,16 +179,11 @@ class parser {
   static constexpr char comma_ = json_literals[literal_comma][0];
   static constexpr char open_object_ = json_literals[literal_object][0];
   static constexpr char close_object_ = json_literals[literal_object][1];
-  static constexpr char open_array_ = json_literals[literal_array][0];
   static constexpr char close_array_ = json_literals[literal_array][1];
 };
 
-bool parser::quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
-  if (!at(p, quote_)) return false;
-  first = ++p;
-  for (;;) {
-    p = find_quote_or_backslash(p, end_, quote_);
-    if (p == end_ || *p == quote_) break;
+__attribute__((noinline)) bool parser::escaped(const char* p, const char*& last, const char*& end) const noexcept {
+  while (p != end_ && *p != quote_) {
     if (end_ - p < 2) break;
     const char e = p[1];
     if (e == 'x' || e == 'X') {
@@ -170,6 +197,7 @@ bool parser::quoted(const char* p, const char*& first, const char*& last, const 
     } else {
       p += 2;
     }
+    p = find_quote_or_backslash(p, end_, quote_);
   }
   last = p;
   if (!at(p, quote_)) return false;
@@ -177,28 +205,15 @@ bool parser::quoted(const char* p, const char*& first, const char*& last, const 
   return true;
 }
 
-bool parser::open(char bracket) {
-  if (depth_ >= max_nesting_depth) return false;
-  if (bracket == open_array_) current_->set_array();
-  else current_->set_node();
-  container_ = current_;
-  return true;
-}
-
-void parser::close() {
-  if (node* up = container_->parent()) container_ = current_ = up;
-}
-
-void parser::close(const frame& f) {
+void parser::list_children(node* container, const frame& f) {
   const std::size_t count = children_.size() - f.first_child;
-  container_->adopt_children(children_.data() + f.first_child, static_cast<unsigned>(count), memory_);
+  container->adopt_children(children_.data() + f.first_child, static_cast<unsigned>(count), memory_);
   children_.resize(f.first_child);
-  close();
 }
 
-node* parser::new_child() {
+node* parser::new_child(node* parent) {
   children_.push_back(nullptr);  // room first: a failed push leaves no node behind
-  node* n = new (blocks_) node(container_, node::unlisted_t{});
+  node* n = new (blocks_) node(parent, node::unlisted_t{});
   children_.back() = n;
   return n;
 }
@@ -210,106 +225,119 @@ const char* parser::keep(const char* first, const char* last, std::uint32_t& siz
   return memory_.copy_text(first, n);
 }
 
-bool parser::value(bool& opened) {
+inline bool parser::value(const char*& p, node* current, node*& container, frame* frames, std::size_t& depth,
+                          bool& opened) {
   opened = false;
-  const char* q = skip(p_);
+  const char* q = skip(p);
   if (q == end_) return false;
-  const char c = *q;
-  // The first byte tells the kinds apart: the most frequent first.
-  if (c == quote_) {
-    const char *first, *last, *end;
-    if (!quoted(q, first, last, end)) return false;
-    std::uint32_t size;
-    const char* text = keep(first, last, size);
-    current_->refer_string(text, size);
-    p_ = end;
-    return true;
-  }
-  if (c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9')) {
-    const number_match m = scan_number(q, end_);
-    switch (m.kind) {
-      case number_kind::hex: current_->set_integer(m.integer, true); break;
-      case number_kind::integer: current_->set_integer(m.integer, false); break;
-      case number_kind::real: current_->set_real(m.real); break;
-      case number_kind::none: return false;
-    }
-    p_ = m.end;
-    return true;
-  }
-  if (c == open_object_) {
-    if (!open(c)) return false;
-    frames_[depth_++] = frame{false, q + 1, children_.size()};
-    opened = true;
-    p_ = q + 1;
-    return true;
-  }
-  if (c == open_array_) {
-    if (!open(c)) return false;
-    const char* r = skip(q + 1);
-    if (at(r, close_array_)) {  // the empty array
-      close();
-      p_ = r + 1;
+  switch (value_start_of.of[static_cast<unsigned char>(*q)]) {
+    case start_string: {
+      const char *first, *last, *end;
+      if (!quoted(q, first, last, end)) return false;
+      std::uint32_t size;
+      const char* text = keep(first, last, size);
+      current->refer_string(text, size);
+      p = end;
       return true;
     }
-    frames_[depth_++] = frame{true, q + 1, children_.size()};
-    opened = true;
-    p_ = q + 1;
-    return true;
+    case start_number: {
+      const number_match m = scan_number(q, end_);
+      switch (m.kind) {
+        case number_kind::hex: current->set_integer(m.integer, true); break;
+        case number_kind::integer: current->set_integer(m.integer, false); break;
+        case number_kind::real: current->set_real(m.real); break;
+        case number_kind::none: return false;
+      }
+      p = m.end;
+      return true;
+    }
+    case start_object:
+      if (depth >= max_nesting_depth) return false;
+      current->set_node();
+      container = current;
+      frames[depth++] = frame{false, q + 1, children_.size()};
+      opened = true;
+      p = q + 1;
+      return true;
+    case start_array: {
+      if (depth >= max_nesting_depth) return false;
+      current->set_array();
+      const char* r = skip(q + 1);
+      if (at(r, close_array_)) {  // the empty array: opened and closed at once
+        p = r + 1;
+        return true;
+      }
+      container = current;
+      frames[depth++] = frame{true, q + 1, children_.size()};
+      opened = true;
+      p = q + 1;
+      return true;
+    }
+    case start_word:
+      break;
   }
   const char* w = q;
   if (word(w, json_literals[literal_true])) {
-    current_->set_boolean(true);
-    p_ = w;
+    current->set_boolean(true);
+    p = w;
     return true;
   }
   w = q;
   if (word(w, json_literals[literal_false])) {
-    current_->set_boolean(false);
-    p_ = w;
+    current->set_boolean(false);
+    p = w;
     return true;
   }
   w = q;
   if (word(w, json_literals[literal_null])) {
-    p_ = w;
+    p = w;
     return true;
   }
   return false;
 }
 
 bool parser::run() {
-  const char* q = skip(p_);
-  if (!at(q, open_object_)) {
-    p_ = q;
+  const char* p = skip(p_);
+  if (!at(p, open_object_)) {
+    p_ = p;
     return false;
   }
-  open(open_object_);
+  node* container = root_;
+  container->set_node();
   children_.reserve(64);
-  frames_[depth_++] = frame{false, q + 1, 0};
-  p_ = q + 1;
+  frame* const frames = frames_.get();
+  std::size_t depth = 0;
+  frames[depth++] = frame{false, p + 1, 0};
+  ++p;
 
   // first: the optional first member or element is next; else the repeated
   // comma part or the closing bracket.
   bool first = true;
   auto fail = [&] {
-    p_ = skip(frames_[0].item_start);
+    p_ = skip(frames[0].item_start);
     return false;
   };
   for (;;) {
-    frame& f = frames_[depth_ - 1];
-    f.item_start = p_;
-    q = skip(p_);
+    frame& f = frames[depth - 1];
+    f.item_start = p;
+    const char* q = skip(p);
     if (!first) {
       if (!at(q, comma_)) {
         if (!at(q, f.array ? close_array_ : close_object_)) return fail();
-        close(f);
-        p_ = q + 1;
-        if (--depth_ == 0) return p_ == end_;
+        list_children(container, f);
+        if (node* up = container->parent()) container = up;
+        p = q + 1;
+        if (--depth == 0) {
+          p_ = p;
+          return p == end_;
+        }
         continue;
       }
       q = skip(q + 1);
     }
+    node* current;
     if (f.array) {
-      current_ = new_child();
+      current = new_child(container);
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -323,18 +351,19 @@ bool parser::run() {
       if (!quoted(q, name_first, name_last, name_end)) return fail();
       std::uint32_t size;
       const char* name = keep(name_first, name_last, size);
-      current_ = new_child();
-      current_->refer_name(name, size);
-      q = skip(name_end);
+      current = new_child(container);
+      current->refer_name(name, size);
+      // The colon mostly follows the name at once.
+      q = name_end != end_ && *name_end == colon_ ? name_end : skip(name_end);
       if (!at(q, colon_)) return fail();
       q = q + 1;
     }
-    p_ = q;
+    p = q;
     bool opened;
-    if (!value(opened)) {
+    if (!value(p, current, container, frames, depth, opened)) {
       // A missing first element leaves its null child and goes on.
       if (first && f.array) {
-        p_ = f.item_start;
+        p = f.item_start;
         first = false;
         continue;
       }

@@ -46,12 +46,39 @@ class document_memory {
   // A NUL-terminated copy of size bytes at first.
   const char* copy_text(const char* first, std::size_t size) {
     char* p = static_cast<char*>(allocate(size + 1, 1));
-    std::memcpy(p, first, size);
+    copy_bytes(p, first, size);
     p[size] = 0;
     return p;
   }
 
  private:
+  // Most texts are names and short values: a pair of overlapping moves each,
+  // no library call.
+  static void copy_bytes(char* to, const char* from, std::size_t n) noexcept {
+    if (n > 32) {
+      std::memcpy(to, from, n);
+    } else if (n >= 16) {
+      move<16>(to, from, 0);
+      move<16>(to, from, n - 16);
+    } else if (n >= 8) {
+      move<8>(to, from, 0);
+      move<8>(to, from, n - 8);
+    } else if (n >= 4) {
+      move<4>(to, from, 0);
+      move<4>(to, from, n - 4);
+    } else if (n != 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
+  template <std::size_t k>
+  static void move(char* to, const char* from, std::size_t at) noexcept {
+    char bytes[k];
+    std::memcpy(bytes, from + at, k);
+    std::memcpy(to + at, bytes, k);
+  }
+
   struct chunk {
     chunk* next;
     std::size_t size;

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "sorvane/formats/json_reader.h"
 #include "support/file_bytes.h"
@@ -108,8 +109,8 @@ const parse_case parse_cases[] = {
     {"{\"a\" 1}", failed + "\"a\" 1}"},
     {" {  \"a\"  :  [ 1 ,  2 ]  }", "{a=[i:1,i:2]}"},
     {"{\"a\":1\n\n,\n\"b\":}", failed + ",\n\"b\":}"},
-    // Runs of blanks are skipped eight at a time: runs longer than that,
-    // mixed with other white space, up to the end of the text.
+    // Runs of white space are skipped sixteen bytes at a time: runs longer
+    // than that, of mixed kinds, up to the end of the text.
     {"{" + std::string(9, ' ') + "\"a\"" + std::string(17, ' ') + ":\n" + std::string(8, ' ') + "1\t" +
          std::string(15, ' ') + "\r\n" + std::string(7, ' ') + "}",
      "{a=i:1}"},
@@ -131,6 +132,38 @@ TEST(JsonReader, AgreesWithTheReferenceGrammarOnTheCases) {
       EXPECT_EQ(outcome(c.text), "error:" + std::string(reference.error.c_str())) << "text: " << c.text;
     }
   }
+}
+
+// White space is skipped and quoted text searched a block at a time: every
+// kind of white space in runs around the block's width, and bytes that are
+// not white space (control and high bytes, quotes, backslashes) at each
+// offset of a run, between tokens and inside quotes, judged by the grammar.
+TEST(JsonReader, AgreesWithTheReferenceGrammarAroundBlockEdges) {
+  const std::string spaces = " \t\n\v\f\r";
+  const std::string others("\0\x08\x0e\x1f!\"\\\x7f\x80\xa0\xff", 11);
+  std::vector<std::string> texts;
+  for (const std::size_t n : {1, 2, 15, 16, 17, 31, 32, 33, 48}) {
+    std::vector<std::string> runs;
+    for (const char c : spaces) runs.emplace_back(n, c);
+    std::string mixed;
+    for (std::size_t i = 0; i != n; ++i) mixed += spaces[i % spaces.size()];
+    runs.push_back(mixed);
+    for (const auto& r : runs) {
+      texts.push_back(r + "{" + r + "\"a\"" + r + ":" + r + "[" + r + "1" + r + "," + r + "true" + r + "]" + r + "," + r +
+                      "\"b\"" + r + ":" + r + "\"" + r + "\"" + r + "}");
+      texts.push_back("{\"a\":[" + r + "]," + r + "\"b\":null" + r);
+      texts.push_back("{}" + r);
+    }
+  }
+  for (const char c : others) {
+    for (std::size_t at = 0; at != 40; ++at) {
+      std::string run(40, ' ');
+      run[at] = c;
+      texts.push_back("{\"a\":1," + run + "\"b\":2}");
+      texts.push_back("{\"a\":\"" + run + "\"," + run + "\"b\":\"\"}");
+    }
+  }
+  for (const auto& text : texts) EXPECT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
 }
 
 // Loading reads UTF-8 (behind its mark or without one) where it lies and

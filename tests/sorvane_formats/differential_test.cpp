@@ -87,11 +87,16 @@ std::string random_number(std::mt19937_64& rng) {
     // A 54-bit odd integer: the midpoint between two doubles, or one off.
     const std::uint64_t mid = ((std::uint64_t{1} << 53) | (rng() >> 11)) | 1;
     body = std::to_string(mid + rng() % 3 - 1);
+  } else if (rng() % 8 == 0) {
+    // Mostly or only zeros: a zero significand takes a way of its own.
+    for (int i = 0; i < digits; ++i) body += rng() % 8 ? '0' : static_cast<char>('0' + rng() % 10);
   } else {
     for (int i = 0; i < digits; ++i) body += static_cast<char>('0' + rng() % 10);
   }
-  const std::size_t point = rng() % (body.size() + 1);
-  if (rng() % 4) body.insert(point == 0 ? 1 : point, ".");
+  // A digit before the point, but now and then none (".5").
+  std::size_t point = rng() % (body.size() + 1);
+  if (point == 0 && rng() % 4) point = 1;
+  if (rng() % 4) body.insert(point, ".");
   text += body;
   if (rng() % 3 == 0) {
     text += rng() % 2 ? "e" : "E";
@@ -102,13 +107,31 @@ std::string random_number(std::mt19937_64& rng) {
 }
 
 TEST(Differential, GeneratedNumbersAgreeWithTheReferenceGrammar) {
+  const char* const separators[] = {",", ", ", ",\n", "\t,"};
   std::mt19937_64 rng(20261213);
   for (int document = 0; document < 400; ++document) {
     std::string text = "{\"n\":[";
-    for (int i = 0; i < 250; ++i) (text += i ? "," : "") += random_number(rng);
+    for (int i = 0; i < 250; ++i) (text += i ? separators[rng() % 4] : "") += random_number(rng);
     text += "]}";
     ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
   }
+}
+
+// Every byte after a number, with the end of the text far enough away for
+// the reading of whole words: where the number stops and what it reads as.
+// The closing bracket right behind makes the document stand or fall by
+// whether the byte belongs to the number. The numbers end at every place in
+// a word and run up to and past the lengths the word-wise reading takes.
+TEST(Differential, EveryByteAfterANumberAgreesWithTheReferenceGrammar) {
+  const char* const numbers[] = {"7", "-12", "+1234567", "12345678", "-123456789012345", "1234567890123456",
+                                 "0.5", "-65.613616999999977", "1.", "-.5", "12345678.8765432",
+                                 "1.234567890123456", "1234.567890123456789", "0.000", "-0.0", "12.5e", "3E"};
+  const std::string rest = "],\"rest\":\"" + std::string(40, ' ') + "\"}";
+  for (const char* number : numbers)
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string text = "{\"n\":[" + std::string(number) + static_cast<char>(byte) + rest;
+      ASSERT_EQ(test_support::check_text_parse(text), "") << "number: " << number << ", then byte " << byte;
+    }
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
 // of 10^q are the real writer's table (5^q normalised, rounded up); for q >= 0
 // the power is exact and its low word 1, which the second product, w * low
 // shifted down by 64, never sees.
-constexpr int smallest_power = -27, largest_power = 27;
+constexpr int most_digits = 19, smallest_power = -27, largest_power = 27;
 static_assert(smallest_power >= real_powers_min && largest_power <= real_powers_max, "the table holds them");
 
 inline __attribute__((always_inline)) bool decimal_to_double(std::uint64_t w, int q, bool negative,
@@ -222,7 +222,7 @@ unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::u
 // before the point, longer runs, an exponent without digits) is left to the
 // grammar's order.
 bool scan_decimal(const char* first, const char* end, number_match& m) noexcept {
-  constexpr std::ptrdiff_t most_digits = 19, most_integer_digits = 18, most_exponent_digits = 5;
+  constexpr std::ptrdiff_t most_integer_digits = 18, most_exponent_digits = 5;
   const char* p = first;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -301,7 +301,7 @@ unsigned short_run(const char* p, std::uint64_t& w) noexcept {
 // digits in all, no exponent. Its text, end and value are those scan_decimal
 // gives; any other shape, a value decimal_to_double cannot take and a number
 // too near the end of the text for the words are left to the grammar's order.
-constexpr unsigned most_short_run = 15, most_short_digits = 19;
+constexpr unsigned most_short_run = 15;
 constexpr std::ptrdiff_t short_decimal_room = 1 + most_short_run + 1 + 16;  // sign, run, point, two words
 
 bool scan_special(const char* p, const char* end, number_match& m) noexcept {
@@ -378,10 +378,10 @@ number_match scan_number(const char* first, const char* end) noexcept {
         if (*p != 'e' && *p != 'E')
           return {number_kind::integer, p, negative ? -static_cast<std::int64_t>(w) : static_cast<std::int64_t>(w)};
       } else {
-        const unsigned fraction_digits = short_run(++p, w);
+        const unsigned fraction_digits = short_run(++p, w);  // none is fine: "1." reads as 1
         p += fraction_digits;
-        if (fraction_digits != 0 && fraction_digits <= most_short_run &&
-            integer_digits + fraction_digits <= most_short_digits && *p != 'e' && *p != 'E') {
+        if (fraction_digits <= most_short_run && integer_digits + fraction_digits <= unsigned{most_digits} &&
+            *p != 'e' && *p != 'E') {
           double value = negative ? -0.0 : 0.0;
           if (w == 0 || decimal_to_double(w, -static_cast<int>(fraction_digits), negative, value))
             return {number_kind::real, p, 0, value};

@@ -382,8 +382,9 @@ number_match scan_number(const char* first, const char* end) noexcept {
         p += fraction_digits;
         if (fraction_digits <= most_short_run && integer_digits + fraction_digits <= unsigned{most_digits} &&
             *p != 'e' && *p != 'E') {
-          double value = negative ? -0.0 : 0.0;
-          if (w == 0 || decimal_to_double(w, -static_cast<int>(fraction_digits), negative, value))
+          if (w == 0) return {number_kind::real, p, 0, negative ? -0.0 : 0.0};
+          double value;
+          if (decimal_to_double(w, -static_cast<int>(fraction_digits), negative, value))
             return {number_kind::real, p, 0, value};
         }
       }

@@ -368,8 +368,11 @@ __attribute__((noinline)) number_match scan_in_grammar_order(const char* p, cons
 
 number_match scan_number(const char* first, const char* end) noexcept {
   if (end - first >= short_decimal_room) {
-    const bool negative = *first == '-';
-    const char* p = first + (negative || *first == '+');
+    // A branch, not a select: the parser's own test of the first byte
+    // foretells it, and the words' addresses then do not wait for the sign.
+    const char* p = first;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
     std::uint64_t w = 0;
     const unsigned integer_digits = short_run(p, w);
     if (integer_digits != 0 && integer_digits <= most_short_run) {

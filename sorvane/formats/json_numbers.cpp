@@ -136,6 +136,8 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
 // the power is exact and its low word 1, which the second product, w * low
 // shifted down by 64, never sees.
 constexpr int most_digits = 19, smallest_power = -27, largest_power = 27;
+// Decimal integers of up to 18 digits are within the signed 64-bit range.
+constexpr int most_integer_digits = 18;
 static_assert(smallest_power >= real_powers_min && largest_power <= real_powers_max, "the table holds them");
 
 inline __attribute__((always_inline)) bool decimal_to_double(std::uint64_t w, int q, bool negative,
@@ -222,7 +224,7 @@ unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::u
 // before the point, longer runs, an exponent without digits) is left to the
 // grammar's order.
 bool scan_decimal(const char* first, const char* end, number_match& m) noexcept {
-  constexpr std::ptrdiff_t most_integer_digits = 18, most_exponent_digits = 5;
+  constexpr std::ptrdiff_t most_exponent_digits = 5;
   const char* p = first;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -295,14 +297,16 @@ unsigned short_run(const char* p, std::uint64_t& w) noexcept {
   return 8 + more;
 }
 
-// The usual shape of a plain decimal, taken from whole words with no check
-// of the end per byte: an optional sign, up to fifteen integer digits and
-// either nothing more or a point and up to fifteen fraction digits, nineteen
-// digits in all, no exponent. Its text, end and value are those scan_decimal
-// gives; any other shape, a value decimal_to_double cannot take and a number
-// too near the end of the text for the words are left to the grammar's order.
+// The usual shape of a plain decimal, read with no check of the end per
+// byte: an optional sign and either an integer of up to eighteen digits or up
+// to fifteen integer digits, a point and up to fifteen fraction digits,
+// nineteen digits in all; no exponent. Its text, end and value are those
+// scan_decimal gives; any other shape, a value decimal_to_double cannot take
+// and a number too near the end of the text for the words are left to the
+// grammar's order.
 constexpr unsigned most_short_run = 15;
 constexpr std::ptrdiff_t short_decimal_room = 1 + most_short_run + 1 + 16;  // sign, run, point, two words
+static_assert(1 + most_integer_digits + 1 <= short_decimal_room, "the integer's bytes are there too");
 
 bool scan_special(const char* p, const char* end, number_match& m) noexcept {
   for (int nan = 0; nan < 2; ++nan) {
@@ -373,14 +377,24 @@ number_match scan_number(const char* first, const char* end) noexcept {
     const char* p = first;
     bool negative = false;
     if (*p == '-' || *p == '+') negative = *p++ == '-';
+    // The integer part byte by byte after a whole word of digits: its length
+    // then comes from predicted branches, which the next number's reading
+    // need not wait for.
     std::uint64_t w = 0;
-    const unsigned integer_digits = short_run(p, w);
-    if (integer_digits != 0 && integer_digits <= most_short_run) {
+    const char* q = p;
+    const std::uint64_t head = load_word(p);
+    if (leading_digits(head) == 8) {
+      w = digits_value(head, 8);
+      q += 8;
+    }
+    for (; q - p <= most_integer_digits && is_digit(*q); ++q) w = w * 10 + static_cast<unsigned>(*q - '0');
+    const unsigned integer_digits = static_cast<unsigned>(q - p);
+    if (integer_digits != 0 && integer_digits <= unsigned{most_integer_digits}) {
       p += integer_digits;
       if (*p != '.') {
         if (*p != 'e' && *p != 'E')
           return {number_kind::integer, p, negative ? -static_cast<std::int64_t>(w) : static_cast<std::int64_t>(w)};
-      } else {
+      } else if (integer_digits <= most_short_run) {
         const unsigned fraction_digits = short_run(++p, w);  // none is fine: "1." reads as 1
         p += fraction_digits;
         if (fraction_digits <= most_short_run && integer_digits + fraction_digits <= unsigned{most_digits} &&

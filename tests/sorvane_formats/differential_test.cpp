@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -117,20 +119,43 @@ TEST(Differential, GeneratedNumbersAgreeWithTheReferenceGrammar) {
   }
 }
 
+// Numbers that end at every place in a word and run up to and past the
+// lengths the parser's word-wise reading takes.
+const char* const edge_numbers[] = {"7", "-12", "+1234567", "12345678", "-123456789012345", "1234567890123456",
+                                    "123456789012345678", "-1234567890123456789", "0.5", "-65.613616999999977",
+                                    "1.", "-.5", "12345678.8765432", "1.234567890123456", "1234.567890123456789",
+                                    "1234567890123456.5", "0.000", "-0.0", "12.5e", "3E"};
+
 // Every byte after a number, with the end of the text far enough away for
 // the reading of whole words: where the number stops and what it reads as.
 // The closing bracket right behind makes the document stand or fall by
-// whether the byte belongs to the number. The numbers end at every place in
-// a word and run up to and past the lengths the word-wise reading takes.
+// whether the byte belongs to the number.
 TEST(Differential, EveryByteAfterANumberAgreesWithTheReferenceGrammar) {
-  const char* const numbers[] = {"7", "-12", "+1234567", "12345678", "-123456789012345", "1234567890123456",
-                                 "0.5", "-65.613616999999977", "1.", "-.5", "12345678.8765432",
-                                 "1.234567890123456", "1234.567890123456789", "0.000", "-0.0", "12.5e", "3E"};
   const std::string rest = "],\"rest\":\"" + std::string(40, ' ') + "\"}";
-  for (const char* number : numbers)
+  for (const char* number : edge_numbers)
     for (int byte = 0; byte < 256; ++byte) {
       const std::string text = "{\"n\":[" + std::string(number) + static_cast<char>(byte) + rest;
       ASSERT_EQ(test_support::check_text_parse(text), "") << "number: " << number << ", then byte " << byte;
+    }
+}
+
+// The same numbers at every distance from the end of the text, each text in
+// a buffer of its own exact size: a read past its end is what the sanitizer
+// build sees.
+TEST(Differential, NumbersNearTheEndOfTheTextAgreeWithTheReferenceGrammar) {
+  for (const char* number : edge_numbers)
+    for (std::size_t spaces = 0; spaces < 40; ++spaces) {
+      const std::string text = "{\"n\":[" + std::string(number) + "]" + std::string(spaces, ' ') + "}";
+      ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
+      const std::unique_ptr<char[]> exact(new char[text.size()]);
+      std::memcpy(exact.get(), text.data(), text.size());
+      bool parsed = true;
+      try {
+        parse_json(exact.get(), exact.get() + text.size());
+      } catch (const std::logic_error&) {
+        parsed = false;
+      }
+      EXPECT_EQ(parsed, is_document(text)) << "text: " << text;
     }
 }
 

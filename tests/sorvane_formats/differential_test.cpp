@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include "sorvane/formats/json_reader.h"
+#include "support/guarded_bytes.h"
 #include "support/json_reference_grammar.h"
 #include "support/small_stack.h"
 
@@ -124,7 +123,9 @@ TEST(Differential, GeneratedNumbersAgreeWithTheReferenceGrammar) {
 const char* const edge_numbers[] = {"7", "-12", "+1234567", "12345678", "-123456789012345", "1234567890123456",
                                     "123456789012345678", "-1234567890123456789", "0.5", "-65.613616999999977",
                                     "1.", "-.5", "12345678.8765432", "1.234567890123456", "1234.567890123456789",
-                                    "1234567890123456.5", "0.000", "-0.0", "12.5e", "3E"};
+                                    "1234567890123456.5", "-123456789012345.5", "-12345678901234.56789",
+                                    "-123456789012345678.5", "-123456789012345.123456789",
+                                    "-123456789012345678.123456789", "0.000", "-0.0", "12.5e", "3E"};
 
 // Every byte after a number, with the end of the text far enough away for
 // the reading of whole words: where the number stops and what it reads as.
@@ -139,19 +140,17 @@ TEST(Differential, EveryByteAfterANumberAgreesWithTheReferenceGrammar) {
     }
 }
 
-// The same numbers at every distance from the end of the text, each text in
-// a buffer of its own exact size: a read past its end is what the sanitizer
-// build sees.
+// The same numbers at every distance from the end of the text, each text
+// ending right before an inaccessible page: a read past its end faults.
 TEST(Differential, NumbersNearTheEndOfTheTextAgreeWithTheReferenceGrammar) {
   for (const char* number : edge_numbers)
     for (std::size_t spaces = 0; spaces < 40; ++spaces) {
       const std::string text = "{\"n\":[" + std::string(number) + "]" + std::string(spaces, ' ') + "}";
       ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
-      const std::unique_ptr<char[]> exact(new char[text.size()]);
-      std::memcpy(exact.get(), text.data(), text.size());
+      const test_support::guarded_bytes guarded(text);
       bool parsed = true;
       try {
-        parse_json(exact.get(), exact.get() + text.size());
+        parse_json(guarded.begin(), guarded.end());
       } catch (const std::logic_error&) {
         parsed = false;
       }

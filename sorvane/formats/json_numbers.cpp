@@ -128,6 +128,9 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
   return true;
 }
 
+// Decimal integers of up to 18 digits are within the signed 64-bit range.
+constexpr int most_integer_digits = 18;
+
 // Decimal to double by one 128-bit multiplication (Eisel and Lemire) for a
 // significand w of at most 19 digits and a power of ten q within +-27: for
 // such inputs the product always decides the rounding, so the result is the
@@ -136,8 +139,6 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
 // the power is exact and its low word 1, which the second product, w * low
 // shifted down by 64, never sees.
 constexpr int most_digits = 19, smallest_power = -27, largest_power = 27;
-// Decimal integers of up to 18 digits are within the signed 64-bit range.
-constexpr int most_integer_digits = 18;
 static_assert(smallest_power >= real_powers_min && largest_power <= real_powers_max, "the table holds them");
 
 inline __attribute__((always_inline)) bool decimal_to_double(std::uint64_t w, int q, bool negative,
@@ -359,7 +360,7 @@ double out_of_range_real(const char* first, const char* last) noexcept {
   return negative ? -magnitude : magnitude;
 }
 
-// Kept out of line: the short form's path then saves no registers for it.
+// Out of line, so that the short form's path stays small.
 __attribute__((noinline)) number_match scan_in_grammar_order(const char* p, const char* end) noexcept {
   number_match m;
   if (scan_decimal(p, end, m) || scan_hex(p, end, m) || scan_real(p, end, m) || scan_integer(p, end, m) ||

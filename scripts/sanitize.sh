@@ -86,6 +86,10 @@ for p in pathlib.Path(sys.argv[1]).glob("*.json"):
     text = json.dumps(doc, ensure_ascii=False, separators=(",", ":"))
     (pathlib.Path(sys.argv[2]) / ("data_" + p.name)).write_text(text, encoding="utf-8")
 EOF_PY
+# Decimals of the shapes the parser reads a word at a time, with the end of
+# the text far enough away for that reading.
+printf '{"n":[-65.613616999999977,44.5,1234567890123456,0.000,-.5,1.,12345678.8765432,3E5],"rest":"%40s"}' '' \
+  >"$work/fuzz_json_text/seed_decimals"
 cp "$data"/sorvane/binary/* "$work/fuzz_binary_document/"
 for kind in text binary; do
   target=fuzz_json_text

@@ -128,6 +128,9 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
   return true;
 }
 
+// Decimal integers of up to 18 digits are within the signed 64-bit range.
+constexpr int most_integer_digits = 18;
+
 // Decimal to double by one 128-bit multiplication (Eisel and Lemire) for a
 // significand w of at most 19 digits and a power of ten q within +-27: for
 // such inputs the product always decides the rounding, so the result is the
@@ -135,10 +138,11 @@ bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
 // of 10^q are the real writer's table (5^q normalised, rounded up); for q >= 0
 // the power is exact and its low word 1, which the second product, w * low
 // shifted down by 64, never sees.
-constexpr int smallest_power = -27, largest_power = 27;
+constexpr int most_digits = 19, smallest_power = -27, largest_power = 27;
 static_assert(smallest_power >= real_powers_min && largest_power <= real_powers_max, "the table holds them");
 
-bool decimal_to_double(std::uint64_t w, int q, bool negative, double& out) noexcept {
+inline __attribute__((always_inline)) bool decimal_to_double(std::uint64_t w, int q, bool negative,
+                                                     double& out) noexcept {
   if (q < smallest_power || q > largest_power || w == 0) return false;
   const int lz = __builtin_clzll(w);
   w <<= lz;
@@ -170,29 +174,47 @@ bool decimal_to_double(std::uint64_t w, int q, bool negative, double& out) noexc
   return true;
 }
 
-// The digits at p, up to eight and at most `most` of them, read in one step
-// when eight bytes are there (a SWAR reading in three multiplications instead
-// of a chain of eight): their count, and their value added to w. 0 when there
-// is no digit or fewer than eight bytes are left (the byte loop's part).
-unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::uint64_t& w) noexcept {
-  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first digit is the lowest byte");
-  static constexpr std::uint64_t powers_of_ten[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-  if (end - p < 8) return 0;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
+
+constexpr std::uint64_t powers_of_ten[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+std::uint64_t load_word(const char* p) noexcept {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
-  // The high bit of each byte that is no digit; what a carry or borrow marks
-  // lies above the first such byte, which alone counts.
+  return v;
+}
+
+// How many of the word's eight bytes, from the first on, are digits. The
+// high bit of each byte that is no digit is set; what a carry or borrow marks
+// lies above the first such byte, which alone counts.
+unsigned leading_digits(std::uint64_t v) noexcept {
   const std::uint64_t others = ((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u;
-  std::ptrdiff_t count = others != 0 ? __builtin_ctzll(others) >> 3 : 8;
-  if (count > most) count = most;
-  if (count <= 0) return 0;
+  return others != 0 ? static_cast<unsigned>(__builtin_ctzll(others)) >> 3 : 8;
+}
+
+// The value of the word's first `count` (1 to 8) bytes, all digits: a SWAR
+// reading in three multiplications instead of a chain of eight.
+std::uint32_t digits_value(std::uint64_t v, unsigned count) noexcept {
   v -= 0x3030303030303030u;
   v <<= 8 * (8 - count);  // the digits last, leading zeros before them
   v = v * 10 + (v >> 8);  // pairs
   v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
        (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
       32;
-  w = w * powers_of_ten[count] + static_cast<std::uint32_t>(v);
+  return static_cast<std::uint32_t>(v);
+}
+
+// The digits at p, up to eight and at most `most` of them, read in one step
+// when eight bytes are there: their count, and their value added to w. 0
+// when there is no digit or fewer than eight bytes are left (the byte loop's
+// part).
+unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::uint64_t& w) noexcept {
+  if (end - p < 8) return 0;
+  const std::uint64_t v = load_word(p);
+  std::ptrdiff_t count = leading_digits(v);
+  if (count > most) count = most;
+  if (count <= 0) return 0;
+  w = w * powers_of_ten[count] + digits_value(v, static_cast<unsigned>(count));
   return static_cast<unsigned>(count);
 }
 
@@ -203,7 +225,7 @@ unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::u
 // before the point, longer runs, an exponent without digits) is left to the
 // grammar's order.
 bool scan_decimal(const char* first, const char* end, number_match& m) noexcept {
-  constexpr std::ptrdiff_t most_digits = 19, most_integer_digits = 18, most_exponent_digits = 5;
+  constexpr std::ptrdiff_t most_exponent_digits = 5;
   const char* p = first;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -260,6 +282,33 @@ bool scan_decimal(const char* first, const char* end, number_match& m) noexcept 
   return true;
 }
 
+// A digit run read from at most two words, its value taken into w (modulo
+// 2^64: a longer number is refused by its count): its length, 16 when it may
+// go on.
+unsigned short_run(const char* p, std::uint64_t& w) noexcept {
+  std::uint64_t v = load_word(p);
+  const unsigned n = leading_digits(v);
+  if (n == 0) return 0;
+  w = w * powers_of_ten[n] + digits_value(v, n);
+  if (n < 8) return n;
+  v = load_word(p + 8);
+  const unsigned more = leading_digits(v);
+  if (more == 0 || more == 8) return 8 + more;
+  w = w * powers_of_ten[more] + digits_value(v, more);
+  return 8 + more;
+}
+
+// The usual shape of a plain decimal, read with no check of the end per
+// byte: an optional sign and either an integer of up to eighteen digits or up
+// to fifteen integer digits, a point and up to fifteen fraction digits,
+// nineteen digits in all; no exponent. Its text, end and value are those
+// scan_decimal gives; any other shape, a value decimal_to_double cannot take
+// and a number too near the end of the text for the words are left to the
+// grammar's order.
+constexpr unsigned most_short_run = 15;
+constexpr std::ptrdiff_t short_decimal_room = 1 + most_short_run + 1 + 16;  // sign, run, point, two words
+static_assert(1 + most_integer_digits + 1 <= short_decimal_room, "the integer's bytes are there too");
+
 bool scan_special(const char* p, const char* end, number_match& m) noexcept {
   for (int nan = 0; nan < 2; ++nan) {
     for (int negative = 0; negative < 2; ++negative) {
@@ -311,14 +360,55 @@ double out_of_range_real(const char* first, const char* last) noexcept {
   return negative ? -magnitude : magnitude;
 }
 
-}  // namespace
-
-number_match scan_number(const char* p, const char* end) noexcept {
+// Out of line, so that the short form's path stays small.
+__attribute__((noinline)) number_match scan_in_grammar_order(const char* p, const char* end) noexcept {
   number_match m;
   if (scan_decimal(p, end, m) || scan_hex(p, end, m) || scan_real(p, end, m) || scan_integer(p, end, m) ||
       scan_special(p, end, m))
     return m;
   return number_match{};
+}
+
+}  // namespace
+
+number_match scan_number(const char* first, const char* end) noexcept {
+  if (end - first >= short_decimal_room) {
+    // A branch, not a select: the parser's own test of the first byte
+    // foretells it, and the words' addresses then do not wait for the sign.
+    const char* p = first;
+    bool negative = false;
+    if (*p == '-' || *p == '+') negative = *p++ == '-';
+    // The integer part byte by byte after a whole word of digits: its length
+    // then comes from predicted branches, which the next number's reading
+    // need not wait for.
+    std::uint64_t w = 0;
+    const char* q = p;
+    const std::uint64_t head = load_word(p);
+    if (leading_digits(head) == 8) {
+      w = digits_value(head, 8);
+      q += 8;
+    }
+    for (; q - p <= most_integer_digits && is_digit(*q); ++q) w = w * 10 + static_cast<unsigned>(*q - '0');
+    const unsigned integer_digits = static_cast<unsigned>(q - p);
+    if (integer_digits != 0 && integer_digits <= unsigned{most_integer_digits}) {
+      p += integer_digits;
+      if (*p != '.') {
+        if (*p != 'e' && *p != 'E')
+          return {number_kind::integer, p, negative ? -static_cast<std::int64_t>(w) : static_cast<std::int64_t>(w)};
+      } else if (integer_digits <= most_short_run) {
+        const unsigned fraction_digits = short_run(++p, w);  // none is fine: "1." reads as 1
+        p += fraction_digits;
+        if (fraction_digits <= most_short_run && integer_digits + fraction_digits <= unsigned{most_digits} &&
+            *p != 'e' && *p != 'E') {
+          if (w == 0) return {number_kind::real, p, 0, negative ? -0.0 : 0.0};
+          double value;
+          if (decimal_to_double(w, -static_cast<int>(fraction_digits), negative, value))
+            return {number_kind::real, p, 0, value};
+        }
+      }
+    }
+  }
+  return scan_in_grammar_order(first, end);
 }
 
 double read_real(const char* first, const char* last) noexcept {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sorvane/formats/json_reader.h"
+#include "support/guarded_bytes.h"
 #include "support/json_reference_grammar.h"
 #include "support/small_stack.h"
 
@@ -87,11 +88,16 @@ std::string random_number(std::mt19937_64& rng) {
     // A 54-bit odd integer: the midpoint between two doubles, or one off.
     const std::uint64_t mid = ((std::uint64_t{1} << 53) | (rng() >> 11)) | 1;
     body = std::to_string(mid + rng() % 3 - 1);
+  } else if (rng() % 8 == 0) {
+    // Mostly or only zeros: a zero significand takes a way of its own.
+    for (int i = 0; i < digits; ++i) body += rng() % 8 ? '0' : static_cast<char>('0' + rng() % 10);
   } else {
     for (int i = 0; i < digits; ++i) body += static_cast<char>('0' + rng() % 10);
   }
-  const std::size_t point = rng() % (body.size() + 1);
-  if (rng() % 4) body.insert(point == 0 ? 1 : point, ".");
+  // A digit before the point, but now and then none (".5").
+  std::size_t point = rng() % (body.size() + 1);
+  if (point == 0 && rng() % 4) point = 1;
+  if (rng() % 4) body.insert(point, ".");
   text += body;
   if (rng() % 3 == 0) {
     text += rng() % 2 ? "e" : "E";
@@ -102,13 +108,54 @@ std::string random_number(std::mt19937_64& rng) {
 }
 
 TEST(Differential, GeneratedNumbersAgreeWithTheReferenceGrammar) {
+  const char* const separators[] = {",", ", ", ",\n", "\t,"};
   std::mt19937_64 rng(20261213);
   for (int document = 0; document < 400; ++document) {
     std::string text = "{\"n\":[";
-    for (int i = 0; i < 250; ++i) (text += i ? "," : "") += random_number(rng);
+    for (int i = 0; i < 250; ++i) (text += i ? separators[rng() % 4] : "") += random_number(rng);
     text += "]}";
     ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
   }
+}
+
+// Numbers that end at every place in a word and run up to and past the
+// lengths the parser's word-wise reading takes.
+const char* const edge_numbers[] = {"7", "-12", "+1234567", "12345678", "-123456789012345", "1234567890123456",
+                                    "123456789012345678", "-1234567890123456789", "0.5", "-65.613616999999977",
+                                    "1.", "-.5", "12345678.8765432", "1.234567890123456", "1234.567890123456789",
+                                    "1234567890123456.5", "-123456789012345.5", "-12345678901234.56789",
+                                    "-123456789012345678.5", "-123456789012345.123456789",
+                                    "-123456789012345678.123456789", "0.000", "-0.0", "12.5e", "3E"};
+
+// Every byte after a number, with the end of the text far enough away for
+// the reading of whole words: where the number stops and what it reads as.
+// The closing bracket right behind makes the document stand or fall by
+// whether the byte belongs to the number.
+TEST(Differential, EveryByteAfterANumberAgreesWithTheReferenceGrammar) {
+  const std::string rest = "],\"rest\":\"" + std::string(40, ' ') + "\"}";
+  for (const char* number : edge_numbers)
+    for (int byte = 0; byte < 256; ++byte) {
+      const std::string text = "{\"n\":[" + std::string(number) + static_cast<char>(byte) + rest;
+      ASSERT_EQ(test_support::check_text_parse(text), "") << "number: " << number << ", then byte " << byte;
+    }
+}
+
+// The same numbers at every distance from the end of the text, each text
+// ending right before an inaccessible page: a read past its end faults.
+TEST(Differential, NumbersNearTheEndOfTheTextAgreeWithTheReferenceGrammar) {
+  for (const char* number : edge_numbers)
+    for (std::size_t spaces = 0; spaces < 40; ++spaces) {
+      const std::string text = "{\"n\":[" + std::string(number) + "]" + std::string(spaces, ' ') + "}";
+      ASSERT_EQ(test_support::check_text_parse(text), "") << "text: " << text;
+      const test_support::guarded_bytes guarded(text);
+      bool parsed = true;
+      try {
+        parse_json(guarded.begin(), guarded.end());
+      } catch (const std::logic_error&) {
+        parsed = false;
+      }
+      EXPECT_EQ(parsed, is_document(text)) << "text: " << text;
+    }
 }
 
 }  // namespace

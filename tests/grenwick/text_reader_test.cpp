@@ -8,7 +8,7 @@
 
 #include "grenwick/encoding.h"
 #include "grenwick/text_reader.h"
-#include "support/file_bytes.h"
+#include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 using namespace grenwick;
 
-using test_support::write_file_bytes;
+using test_support::write_file;
 
 std::string read_file(const std::string& path) {
   text_file text;
@@ -95,7 +95,7 @@ TEST(TextReader, EdgesOfFilesAndNames) {
       {"plain \xFF text", "plain \xFF text"},  // UTF-8 bytes are not checked
   };
   for (const auto& c : cases) {
-    write_file_bytes(dir / "f", c.bytes);
+    write_file(dir / "f", c.bytes);
     EXPECT_EQ(read_file(dir / "f"), c.text) << c.bytes;
   }
   EXPECT_EQ(read_file(dir / "missing"), "");
@@ -112,7 +112,7 @@ TEST(TextReader, EdgesOfFilesAndNames) {
   read_text_file(static_cast<const char16_t*>(nullptr), out);
   EXPECT_EQ(out.content, "kept");
 
-  write_file_bytes(dir / "\xC3\xA4\xF0\x9F\x98\x80.json", "{}");
+  write_file(dir / "\xC3\xA4\xF0\x9F\x98\x80.json", "{}");
   read_text_file(u"", out);  // an empty name opens nothing
   EXPECT_EQ(out.content, "");
   std::u16string wide;

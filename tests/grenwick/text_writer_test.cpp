@@ -14,7 +14,6 @@
 #include "grenwick/encoding.h"
 #include "grenwick/text_writer.h"
 #include "support/child_process.h"
-#include "support/file_bytes.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -23,8 +22,8 @@ namespace {
 
 using namespace grenwick;
 
-using test_support::read_file_bytes;
-using test_support::write_file_bytes;
+using test_support::read_file;
+using test_support::write_file;
 
 int write(const std::string& path, const std::string& content, encoding_t encoding, bool bom = true) {
   text_file text;
@@ -85,16 +84,16 @@ TEST(TextWriter, WritesTheBytesOfEachEncoding) {
       {encoding_ansi, "\xC3\xA4", "\xEF\xBB\xBF\xC3\xA4", "\xC3\xA4"},
   };
   for (const auto& c : cases) {
-    write_file_bytes(path, "a longer file that was there before");
+    write_file(path, "a longer file that was there before");
     EXPECT_EQ(write(path, c.text, c.encoding, true), 1);
-    EXPECT_EQ(read_file_bytes(path), c.with_bom) << c.encoding;
+    EXPECT_EQ(read_file(path), c.with_bom) << c.encoding;
     EXPECT_EQ(write(path, c.text, c.encoding, false), 1);
-    EXPECT_EQ(read_file_bytes(path), c.without) << c.encoding;
+    EXPECT_EQ(read_file(path), c.without) << c.encoding;
   }
   for (encoding_t e = 0; e < 8; ++e) {  // an empty text: an empty file, no mark
-    write_file_bytes(path, "old");
+    write_file(path, "old");
     EXPECT_EQ(write(path, "", e, true), 1);
-    EXPECT_EQ(read_file_bytes(path), "") << e;
+    EXPECT_EQ(read_file(path), "") << e;
   }
   EXPECT_EQ(folder_entries(dir.path()), "out.json;");
 }
@@ -117,7 +116,7 @@ TEST(TextWriter, TextLaidOutInPiecesIsWrittenAsTheWholeText) {
         const int whole = write(dir / "whole", text, e, bom);
         EXPECT_EQ(piece, whole) << size << " " << e;
         if (whole == 1) {
-          EXPECT_EQ(read_file_bytes(dir / "piece"), read_file_bytes(dir / "whole")) << size << " " << e;
+          EXPECT_EQ(read_file(dir / "piece"), read_file(dir / "whole")) << size << " " << e;
         }
       }
     }
@@ -126,7 +125,7 @@ TEST(TextWriter, TextLaidOutInPiecesIsWrittenAsTheWholeText) {
   for (encoding_t e = 0; e < 8; ++e) {
     EXPECT_EQ(write_filled(dir / "piece", text, e), 1);
     EXPECT_EQ(write(dir / "whole", text, e), 1);
-    EXPECT_EQ(read_file_bytes(dir / "piece"), read_file_bytes(dir / "whole")) << e;
+    EXPECT_EQ(read_file(dir / "piece"), read_file(dir / "whole")) << e;
   }
   EXPECT_EQ(folder_entries(dir.path()).size(), std::string("piece;whole;").size());
 }
@@ -138,13 +137,13 @@ TEST(TextWriter, AFillerThatGivesUpChangesNothing) {
   const std::string path = dir / "doc.json";
   for (encoding_t e = 0; e < 8; ++e) {
     for (std::size_t written : {std::size_t{0}, std::size_t{10}, 3 * text_output::capacity}) {
-      write_file_bytes(path, "old");
+      write_file(path, "old");
       const int result = write_text_file(path.c_str(), e, true, [&](text_output& out) {
         fill_in_pieces(out, std::string(written, 'x'));
         return false;
       });
       EXPECT_EQ(result, 0) << e << " " << written;
-      EXPECT_EQ(read_file_bytes(path), "old");
+      EXPECT_EQ(read_file(path), "old");
       EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
     }
   }
@@ -208,14 +207,14 @@ TEST(TextWriter, RefusedTargetsAndNamesCreateNothing) {
   for (char c : dir.path()) wide += static_cast<char16_t>(c);
   EXPECT_EQ(write_text_file((wide + u"/\u00e4\xD83D.json").c_str(), text, encoding_utf8, false), 0);
   EXPECT_EQ(write_text_file((wide + u"/\u00e4\U0001F600.json").c_str(), text, encoding_utf8, false), 1);
-  EXPECT_EQ(read_file_bytes(dir / "\xC3\xA4\xF0\x9F\x98\x80.json"), "{}");
+  EXPECT_EQ(read_file(dir / "\xC3\xA4\xF0\x9F\x98\x80.json"), "{}");
 }
 
 TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
   test_support::temp_dir dir;
   const std::string path = dir / "doc.json";
   const std::string old = "{\"old\": true}";
-  write_file_bytes(path, old);
+  write_file(path, old);
   for (bool in_pieces : {false, true}) {
     for (encoding_t e : {encoding_utf8, encoding_utf16be, encoding_utf7}) {
       const int result = test_support::run_in_child([&] {
@@ -226,7 +225,7 @@ TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
         return in_pieces ? write_filled(path, text, e) : write(path, text, e);
       });
       EXPECT_EQ(result, 0) << e << " " << in_pieces;
-      EXPECT_EQ(read_file_bytes(path), old);
+      EXPECT_EQ(read_file(path), old);
       EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
     }
   }
@@ -239,7 +238,7 @@ TEST(TextWriter, AWriteCutShortLeavesTheOldFile) {
 TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
   test_support::temp_dir dir;
   const std::string path = dir / "doc.json";
-  write_file_bytes(path, "old");
+  write_file(path, "old");
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     const int result = test_support::run_in_child([&] {
       for (int s : {SIGINT, SIGTERM, SIGHUP}) {  // an ignored signal would stay ignored
@@ -253,7 +252,7 @@ TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
       });
     });
     EXPECT_EQ(result, -1) << signal_number;  // ended by the signal
-    EXPECT_EQ(read_file_bytes(path), "old");
+    EXPECT_EQ(read_file(path), "old");
     EXPECT_EQ(folder_entries(dir.path()), "doc.json;") << signal_number;
   }
 }
@@ -263,8 +262,8 @@ TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
 TEST(TextWriter, ASwappedNewFileIsNeverRenamed) {
   test_support::temp_dir dir;
   const std::string path = dir / "doc.json";
-  write_file_bytes(path, "old");
-  write_file_bytes(dir / "victim", "keep");
+  write_file(path, "old");
+  write_file(dir / "victim", "keep");
   const int result = write_text_file(path.c_str(), encoding_utf8, true, [&](text_output& out) {
     fill_in_pieces(out, std::string(2 * text_output::capacity, 'x'));
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -277,8 +276,8 @@ TEST(TextWriter, ASwappedNewFileIsNeverRenamed) {
     return true;
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(read_file_bytes(path), "old");
-  EXPECT_EQ(read_file_bytes(dir / "victim"), "keep");
+  EXPECT_EQ(read_file(path), "old");
+  EXPECT_EQ(read_file(dir / "victim"), "keep");
   EXPECT_EQ(folder_entries(dir.path()).size(), std::string("doc.json;victim;").size());
 }
 
@@ -286,11 +285,11 @@ TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   test_support::temp_dir dir;
   chmod(dir.path().c_str(), 0777);
   const std::string target = dir / "real.json";
-  write_file_bytes(target, "old");
+  write_file(target, "old");
   chmod(target.c_str(), 0640);
   ASSERT_EQ(symlink("real.json", (dir / "link.json").c_str()), 0);
   EXPECT_EQ(write(dir / "link.json", "{}", encoding_utf8, false), 1);
-  EXPECT_EQ(read_file_bytes(target), "{}");
+  EXPECT_EQ(read_file(target), "{}");
   struct stat st;
   ASSERT_EQ(lstat((dir / "link.json").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -308,11 +307,11 @@ TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   // A file its writer may not change stays, though the folder would let a
   // new file take its place.
   const std::string locked = dir / "locked.json";
-  write_file_bytes(locked, "locked");
+  write_file(locked, "locked");
   chmod(locked.c_str(), 0444);
   const bool root = geteuid() == 0;
   EXPECT_EQ(test_support::run_in_child([&] { return write(locked, "{}", encoding_utf8); }, root), 0);
-  EXPECT_EQ(read_file_bytes(locked), "locked");
+  EXPECT_EQ(read_file(locked), "locked");
   EXPECT_EQ(folder_entries(dir.path()).size(), std::string("real.json;link.json;locked.json;").size());
 }
 
@@ -320,11 +319,11 @@ TEST(TextWriter, WithNoRoomBesideAWritableTargetItWritesInPlace) {
   if (geteuid() != 0) GTEST_SKIP() << "needs to act as another user";
   test_support::temp_dir dir;
   const std::string target = dir / "open.json";
-  write_file_bytes(target, "old");
+  write_file(target, "old");
   chmod(target.c_str(), 0666);
   chmod(dir.path().c_str(), 0755);  // the other user may not create files here
   EXPECT_EQ(test_support::run_in_child([&] { return write(target, "{}", encoding_utf8, false); }, true), 1);
-  EXPECT_EQ(read_file_bytes(target), "{}");
+  EXPECT_EQ(read_file(target), "{}");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "sorvane/formats/binary_document.h"
 #include "support/binary_document_check.h"
-#include "support/file_bytes.h"
+#include "support/files.h"
 #include "support/json_reference_grammar.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -173,7 +173,7 @@ TEST(BinaryDocument, FixturesPassTheCheckAndTheIndependentReader) {
     if (!std::filesystem::exists(dir)) continue;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::string path = entry.path().string();
-      const std::string bytes = test_support::read_file_bytes(path);
+      const std::string bytes = test_support::read_file(path);
       EXPECT_EQ(test_support::check_binary_read(bytes.data(), bytes.size()), "") << path;
       const node_ptr_t root = read_binary_document(bytes.data(), bytes.size());
       if (!root) continue;
@@ -239,12 +239,12 @@ TEST(BinaryDocument, RefusesBrokenFilesAndTrustsNoLength) {
 TEST(BinaryDocument, SavesBesideTheTargetAndKeepsTheOldFileOnFailure) {
   test_support::temp_dir dir;
   const std::string path = dir / "doc.bin";
-  test_support::write_file_bytes(path, "old");
+  test_support::write_file(path, "old");
   node_ptr_t too_deep(new node());
   node* n = too_deep.get();
   for (int i = 1; i <= 1000; ++i) n = n->add_array("");
   EXPECT_FALSE(save_binary_document(too_deep.get(), path.c_str()));
-  EXPECT_EQ(test_support::read_file_bytes(path), "old");
+  EXPECT_EQ(test_support::read_file(path), "old");
   EXPECT_FALSE(save_binary_document(too_deep.get(), (dir / "missing/doc.bin").c_str()));
   node_ptr_t doc(new node());
   doc->add_integer("a", 1, false);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sorvane/formats/json_reader.h"
-#include "support/file_bytes.h"
+#include "support/files.h"
 #include "support/json_reference_grammar.h"
 #include "support/temp_dir.h"
 #include "support/typed_tree.h"
@@ -194,7 +194,7 @@ TEST(JsonReader, LoadsFilesByTheirMark) {
     }
   };
   for (const auto& c : cases) {
-    test_support::write_file_bytes(path, c.bytes);
+    test_support::write_file(path, c.bytes);
     EXPECT_EQ(loaded(path), c.expected) << "bytes: " << c.bytes;
   }
   EXPECT_EQ(loaded(dir / "missing.json"), failed);

@@ -12,7 +12,6 @@
 
 #include "sorvane/formats/json_reader.h"
 #include "sorvane/formats/json_writer.h"
-#include "support/file_bytes.h"
 #include "support/files.h"
 #include "support/json_reference_grammar.h"
 #include "support/run_program.h"
@@ -237,7 +236,7 @@ TEST(JsonWriter, SavesLongTextsAsTheWholeTextInEveryEncoding) {
       const std::string tail = "." + std::to_string(e) + std::to_string(compact) + ".json";
       ASSERT_EQ(grenwick::write_text_file((dir / ("whole" + tail)).c_str(), whole, e, true), 1);
       ASSERT_TRUE(save_document(root.get(), (dir / ("saved" + tail)).c_str(), compact, e));
-      EXPECT_EQ(test_support::read_file_bytes(dir / ("saved" + tail)), test_support::read_file_bytes(dir / ("whole" + tail)))
+      EXPECT_EQ(test_support::read_file(dir / ("saved" + tail)), test_support::read_file(dir / ("whole" + tail)))
           << e << " " << compact;
       args.push_back(dir / ("saved" + tail));
     }
@@ -259,9 +258,9 @@ TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
 
   test_support::temp_dir dir;
   const std::string path = dir.path() + "/doc.json";
-  test_support::write_file_bytes(path, "old");
+  test_support::write_file(path, "old");
   EXPECT_FALSE(save_document(too_deep.get(), path.c_str(), true, grenwick::encoding_utf8));
-  EXPECT_EQ(test_support::read_file_bytes(path), "old");
+  EXPECT_EQ(test_support::read_file(path), "old");
 
   // Refused only after buffers of text went to the new file: that file goes,
   // the old one stays, in every encoding.
@@ -270,7 +269,7 @@ TEST(JsonWriter, RefusesTreesDeeperThanTheLimitAndSavesNothing) {
   for (unsigned i = 2; i < 1001; ++i) n = n->add_array("");
   for (grenwick::encoding_t e = 0; e <= grenwick::encoding_unknown; ++e) {
     EXPECT_FALSE(save_document(late.get(), path.c_str(), false, e)) << e;
-    EXPECT_EQ(test_support::read_file_bytes(path), "old");
+    EXPECT_EQ(test_support::read_file(path), "old");
     EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
   }
 }
@@ -281,14 +280,14 @@ TEST(JsonWriter, SavesBehindTheMarkOrReportsFailure) {
   node_ptr_t root(new node());
   root->add_integer("a", 1, false);
   ASSERT_TRUE(save_document(root.get(), path.c_str(), true, grenwick::encoding_utf8));
-  EXPECT_EQ(test_support::read_file_bytes(path), "\xEF\xBB\xBF{\"a\":1}");
+  EXPECT_EQ(test_support::read_file(path), "\xEF\xBB\xBF{\"a\":1}");
   const node_ptr_t back = load_document(path.c_str());
   EXPECT_EQ(test_support::exact_tree_text(*back), test_support::exact_tree_text(*root));
 
   const std::string path16 = dir / "doc16.json";
   const std::u16string wide(path16.begin(), path16.end());
   ASSERT_TRUE(save_document(root.get(), wide.c_str(), false, grenwick::encoding_utf16be));
-  EXPECT_EQ(test_support::read_file_bytes(path16).substr(0, 4), std::string("\xFE\xFF\0{", 4));
+  EXPECT_EQ(test_support::read_file(path16).substr(0, 4), std::string("\xFE\xFF\0{", 4));
   const node_ptr_t back16 = load_document(wide.c_str());
   EXPECT_EQ(test_support::exact_tree_text(*back16), test_support::exact_tree_text(*root));
   const std::string missing = dir.path() + "/no/such/folder/doc.json";

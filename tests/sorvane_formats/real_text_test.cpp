@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sorvane/formats/real_text.h"
-#include "support/file_bytes.h"
+#include "support/files.h"
 #include "support/run_program.h"
 
 namespace {
@@ -144,7 +144,7 @@ TEST(RealText, PowersOfTenTableIsWhatTheScriptMakes) {
   const std::string root = TEST_SCRIPTS_DIR "/../..";
   const auto made = test_support::run_program({"/usr/bin/python3", root + "/scripts/real_powers.py"});
   ASSERT_EQ(made.exit_code, 0);
-  const std::string checked_in = test_support::read_file_bytes(root + "/sorvane/formats/real_powers.h");
+  const std::string checked_in = test_support::read_file(root + "/sorvane/formats/real_powers.h");
   EXPECT_FALSE(checked_in.empty());
   EXPECT_TRUE(made.out == checked_in) << "regenerate with scripts/real_powers.py";
 }

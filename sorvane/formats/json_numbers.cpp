@@ -42,7 +42,7 @@ const char* overflowing_digit(const char* first, const char* last) noexcept {
 // "$", an optional sign and hexadecimal digits in the signed 64-bit range, or
 // without a sign anything up to 2^64 - 1, taken as two's complement.
 bool scan_hex(const char* p, const char* end, number_match& m) noexcept {
-  if (p == end || *p != '$') return false;
+  if (p == end || *p != json_literals[literal_hex][0]) return false;
   ++p;
   char sign = 0;
   if (p != end && (*p == '+' || *p == '-')) sign = *p++;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "sorvane/formats/decimal_digits.h"
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/real_powers.h"
 #include "sorvane/formats/real_text.h"
@@ -176,7 +177,7 @@ inline __attribute__((always_inline)) bool decimal_to_double(std::uint64_t w, in
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
 
-constexpr std::uint64_t powers_of_ten[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+using decimal_digits::pow10;
 
 std::uint64_t load_word(const char* p) noexcept {
   std::uint64_t v;
@@ -214,7 +215,7 @@ unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::u
   std::ptrdiff_t count = leading_digits(v);
   if (count > most) count = most;
   if (count <= 0) return 0;
-  w = w * powers_of_ten[count] + digits_value(v, static_cast<unsigned>(count));
+  w = w * pow10.value[count] + digits_value(v, static_cast<unsigned>(count));
   return static_cast<unsigned>(count);
 }
 
@@ -289,12 +290,12 @@ unsigned short_run(const char* p, std::uint64_t& w) noexcept {
   std::uint64_t v = load_word(p);
   const unsigned n = leading_digits(v);
   if (n == 0) return 0;
-  w = w * powers_of_ten[n] + digits_value(v, n);
+  w = w * pow10.value[n] + digits_value(v, n);
   if (n < 8) return n;
   v = load_word(p + 8);
   const unsigned more = leading_digits(v);
   if (more == 0 || more == 8) return 8 + more;
-  w = w * powers_of_ten[more] + digits_value(v, more);
+  w = w * pow10.value[more] + digits_value(v, more);
   return 8 + more;
 }
 

@@ -128,7 +128,8 @@ class writer {
   // opened.
   bool write_child(const node* child, bool first, const frame& f);
   // The same where the text needs escaping or outgrows the buffer, or for a
-  // root among members (written without a name).
+  // root among members (written without a name); only write_child calls it,
+  // after its depth check.
   bool write_child_slowly(const node* child, bool first, const frame& f);
   // before, text in quotes, then after. Stored text as written: a quote behind
   // an even run of backslashes gets one more, and an odd final run is
@@ -230,7 +231,6 @@ bool writer::write_child(const node* child, bool first, const frame& f) {
 
 bool writer::write_child_slowly(const node* child, bool first, const frame& f) {
   const node_type_t type = child->type();
-  if (type == type_nodes && stack_.size() + 1 > max_nesting_depth) return false;
   const std::size_t from = first ? comma_.size() : 0;
   std::string_view before(leads_.data() + from, f.lead - from);
   if (f.array) {  // elements carry no names and stay on one line

@@ -20,9 +20,7 @@ document_memory::~document_memory() {
   while (chunks_ != nullptr) {
     chunk* c = chunks_;
     chunks_ = c->next;
-#ifdef SORVANE_MEMORY_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(c, c->size);
-#endif
+    unpoison(c, c->size);
     std::free(c);
   }
 }
@@ -40,9 +38,7 @@ char* document_memory::add_chunk(std::size_t bytes, std::size_t align) {
   total_ += size;
   char* const first = reinterpret_cast<char*>(c) + chunk_header;
   end_ = reinterpret_cast<char*>(c) + size;
-#ifdef SORVANE_MEMORY_ASAN
-  ASAN_POISON_MEMORY_REGION(first, static_cast<std::size_t>(end_ - first));
-#endif
+  poison(first, static_cast<std::size_t>(end_ - first));
   // chunk_header keeps the heap's alignment, which no request exceeds.
   return first;
 }

@@ -8,16 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SORVANE_MEMORY_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SORVANE_MEMORY_ASAN 1
-#endif
-#endif
-#ifdef SORVANE_MEMORY_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "sorvane/model/poisoning.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -37,9 +28,7 @@ class document_memory {
     char* p = free_ + pad;
     if (free_ == nullptr || pad + bytes > static_cast<std::size_t>(end_ - free_)) p = add_chunk(bytes, align);
     free_ = p + bytes;
-#ifdef SORVANE_MEMORY_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(p, bytes);
-#endif
+    unpoison(p, bytes);
     return p;
   }
 

@@ -9,17 +9,7 @@
 #include <thread>
 
 #include "sorvane/model/node.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SORVANE_POOL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SORVANE_POOL_ASAN 1
-#endif
-#endif
-#ifdef SORVANE_POOL_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
+#include "sorvane/model/poisoning.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -47,23 +37,8 @@ constexpr std::size_t first_block = (sizeof(chunk_t) + block_align - 1) / block_
 constexpr std::size_t blocks_per_chunk = (chunk_bytes - first_block) / stride;
 static_assert(blocks_per_chunk >= 64, "a chunk holds many nodes");
 
-// Freed and untouched blocks are poisoned under the address sanitizer, so a
-// node used after it died is still reported.
-void poison(const void* p, std::size_t n) noexcept {
-#ifdef SORVANE_POOL_ASAN
-  ASAN_POISON_MEMORY_REGION(p, n);
-#else
-  (void)p, (void)n;
-#endif
-}
-
-void unpoison(const void* p, std::size_t n) noexcept {
-#ifdef SORVANE_POOL_ASAN
-  ASAN_UNPOISON_MEMORY_REGION(p, n);
-#else
-  (void)p, (void)n;
-#endif
-}
+// Freed and untouched blocks are poisoned (poisoning.h), so a node used
+// after it died is still reported.
 
 // Constant-initialised and never destroyed: a static that frees its nodes
 // late in the process still finds the pool.

@@ -1,5 +1,7 @@
 #include "dialogs/chooser_state.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace platform::dialogs {
@@ -8,6 +10,36 @@ DWORD default_options(chooser_kind kind) {
   return kind == chooser_kind::open
              ? FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR
              : FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR;
+}
+
+chooser_action action_of(const chooser_state& state) {
+  if ((state.options & FOS_PICKFOLDERS) != 0) return chooser_action::pick_folder;
+  return state.kind == chooser_kind::save ? chooser_action::save_file : chooser_action::open_file;
+}
+
+namespace {
+
+bool exists(const std::string& path, bool folder) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (!folder || S_ISDIR(st.st_mode));
+}
+
+}  // namespace
+
+std::optional<missing_entry> missing_entry_of(const chooser_state& state, const std::string& path) {
+  const bool folder = action_of(state) == chooser_action::pick_folder;
+  if ((state.options & FOS_FILEMUSTEXIST) != 0 && !exists(path, folder)) return missing_entry{path, folder};
+  if ((state.options & FOS_PATHMUSTEXIST) != 0) {
+    const std::size_t slash = path.rfind('/');
+    const std::string parent = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+    if (!exists(parent, true)) return missing_entry{parent, true};
+  }
+  return std::nullopt;
+}
+
+bool asks_replace(const chooser_state& state, const std::string& path) {
+  return action_of(state) == chooser_action::save_file && (state.options & FOS_OVERWRITEPROMPT) != 0 &&
+         exists(path, false);
 }
 
 std::vector<std::string> split_patterns(const std::string& list) {

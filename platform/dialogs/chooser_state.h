@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,28 @@ class custom_controls {
   bool in_group_ = false;
   std::string group_label_;
 };
+
+struct chooser_state;
+
+// What the chooser on screen does: a dialog of either kind told
+// FOS_PICKFOLDERS picks a folder.
+enum class chooser_action { open_file, save_file, pick_folder };
+chooser_action action_of(const chooser_state& state);
+
+// An entry the must-exist options require and the disk lacks.
+struct missing_entry {
+  std::string path;
+  bool folder;  // a folder was required
+};
+// FOS_FILEMUSTEXIST: the chosen entry exists (a folder, when folders are
+// picked); FOS_PATHMUSTEXIST: the folder holding it exists. `path` is the
+// chosen local path.
+std::optional<missing_entry> missing_entry_of(const chooser_state& state, const std::string& path);
+
+// Whether confirming `path` needs the replace question first: only a file
+// that a save dialog with FOS_OVERWRITEPROMPT would replace. A folder is
+// chosen, never replaced.
+bool asks_replace(const chooser_state& state, const std::string& path);
 
 struct chooser_state {
   explicit chooser_state(chooser_kind k) : kind(k), options(default_options(k)) {}

@@ -7,8 +7,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <exception>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/kernel.h"
 
@@ -20,14 +25,18 @@ struct g_free_deleter {
 };
 using g_text = std::unique_ptr<char, g_free_deleter>;
 
-// A type's patterns, matched against the name shown, case folded.
-gboolean type_matches(const GtkFileFilterInfo* info, gpointer data) {
+// A type's patterns, matched against the name shown, case folded. Called
+// by the toolkit, so nothing may be thrown: a failure shows no file.
+gboolean type_matches(const GtkFileFilterInfo* info, gpointer data) noexcept {
   if (info->display_name == nullptr) return FALSE;
   const auto* type = static_cast<const file_type*>(data);
   const g_text name(g_utf8_casefold(info->display_name, -1));
-  for (const std::string& pattern : type->patterns) {
-    const g_text folded(g_utf8_casefold(pattern.c_str(), -1));
-    if (pattern_matches(folded.get(), name.get())) return TRUE;
+  try {
+    for (const std::string& pattern : type->patterns) {
+      const g_text folded(g_utf8_casefold(pattern.c_str(), -1));
+      if (pattern_matches(folded.get(), name.get())) return TRUE;
+    }
+  } catch (...) {
   }
   return FALSE;
 }
@@ -97,36 +106,125 @@ bool chosen_path(GtkFileChooser* chooser, const chooser_state& state, std::strin
   g_object_unref(file);
   if (!local) return false;
   path = local.get();
-  if (state.kind == chooser_kind::save && (state.options & FOS_PICKFOLDERS) == 0)
-    path = with_default_extension(path, state.default_extension);
+  if (action_of(state) == chooser_action::save_file) path = with_default_extension(path, state.default_extension);
   return true;
 }
 
-bool ask_replace(GtkWindow* parent, const std::string& path) {
+// Owns a toplevel from its creation: on every way out it is destroyed, and
+// the main loop runs until the server has taken it off the screen.
+class toplevel {
+ public:
+  explicit toplevel(GtkWidget* widget) : widget_(widget) {}
+  toplevel(const toplevel&) = delete;
+  toplevel& operator=(const toplevel&) = delete;
+  ~toplevel() {
+    GdkDisplay* display = gtk_widget_get_display(widget_);
+    gtk_widget_destroy(widget_);
+    drain_events();
+    gdk_display_sync(display);  // the server has handled the destruction
+    drain_events();
+  }
+  GtkWidget* get() const { return widget_; }
+
+ private:
+  static void drain_events() {
+    while (gtk_events_pending()) gtk_main_iteration();
+  }
+
+  GtkWidget* widget_;
+};
+
+// A modal message over the chooser about the entry `path`; answers the
+// button pressed. The buttons are label/response pairs; the first is the
+// default.
+gint ask(GtkWindow* parent, const char* title, const char* primary, const std::string& path,
+         const char* secondary, std::initializer_list<std::pair<const char*, gint>> buttons) {
   const g_text name(g_filename_display_basename(path.c_str()));
-  GtkWidget* question = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "\u201C%s\u201D already exists.", name.get());
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question), "Do you want to replace it?");
-  gtk_dialog_add_buttons(GTK_DIALOG(question), "_No", GTK_RESPONSE_NO, "_Replace", GTK_RESPONSE_YES, nullptr);
-  gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_NO);
-  gtk_window_set_title(GTK_WINDOW(question), "Confirm Replace");
-  const gint answer = gtk_dialog_run(GTK_DIALOG(question));
-  gtk_widget_destroy(question);
-  return answer == GTK_RESPONSE_YES;
+  const toplevel question(gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      buttons.size() == 1 ? GTK_MESSAGE_WARNING : GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, primary, name.get()));
+  GtkDialog* dialog = GTK_DIALOG(question.get());
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary);
+  for (const auto& button : buttons) gtk_dialog_add_button(dialog, button.first, button.second);
+  gtk_dialog_set_default_response(dialog, buttons.begin()->second);
+  gtk_window_set_title(GTK_WINDOW(dialog), title);
+  return gtk_dialog_run(dialog);
 }
 
-// Runs after the chooser's own checks: the name the caller will get is
-// the one with the default extension, so that is the one to ask about.
-void on_response(GtkDialog* dialog, gint response, gpointer data) {
-  if (response != GTK_RESPONSE_ACCEPT) return;
-  const auto* state = static_cast<const chooser_state*>(data);
-  if (state->kind != chooser_kind::save || (state->options & FOS_OVERWRITEPROMPT) == 0) return;
+// A name the must-exist options refuse gets a message, and the chooser
+// stays open. The name is the one the caller would get.
+bool refuses_missing(GtkDialog* dialog, const chooser_state& state) {
   std::string path;
-  struct stat st;
-  if (!chosen_path(GTK_FILE_CHOOSER(dialog), *state, path) || ::stat(path.c_str(), &st) != 0) return;
-  if (!ask_replace(GTK_WINDOW(dialog), path)) g_signal_stop_emission_by_name(dialog, "response");
+  if (!chosen_path(GTK_FILE_CHOOSER(dialog), state, path)) return false;
+  const std::optional<missing_entry> missing = missing_entry_of(state, path);
+  if (!missing) return false;
+  ask(GTK_WINDOW(dialog), "Not Found", missing->folder ? "There is no folder \u201C%s\u201D." : "There is no file \u201C%s\u201D.",
+      missing->path, "Check the name and try again.", {{"_OK", GTK_RESPONSE_OK}});
+  return true;
 }
+
+// A file the save dialog would replace is kept unless the person agrees.
+bool keeps_file(GtkDialog* dialog, const chooser_state& state) {
+  std::string path;
+  return chosen_path(GTK_FILE_CHOOSER(dialog), state, path) && asks_replace(state, path) &&
+         ask(GTK_WINDOW(dialog), "Confirm Replace", "\u201C%s\u201D already exists.", path, "Do you want to replace it?",
+             {{"_No", GTK_RESPONSE_NO}, {"_Replace", GTK_RESPONSE_YES}}) != GTK_RESPONSE_YES;
+}
+
+// The chooser's "response" handlers. The toolkit's own ones act on a
+// confirmed name before any handler connected later (a folder picker makes
+// a typed folder that is not there), so they are held blocked: the first
+// handler here refuses missing names and lets every other response through
+// to them by emitting it again. The replace question comes after them.
+// Nothing may be thrown through the toolkit: a failure ends the run and
+// show_chooser rethrows it.
+struct response_handlers {
+  const chooser_state& state;
+  GtkDialog* dialog;
+  std::vector<gulong> toolkit_own;
+  bool passing = false;  // emitting again for the toolkit's handlers
+  std::exception_ptr failure;
+
+  response_handlers(const chooser_state& s, GtkWidget* widget) : state(s), dialog(GTK_DIALOG(widget)) {
+    const guint response = g_signal_lookup("response", GTK_TYPE_DIALOG);
+    const auto unblocked = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED);
+    while (const gulong id = g_signal_handler_find(dialog, unblocked, response, 0, nullptr, nullptr, nullptr)) {
+      g_signal_handler_block(dialog, id);
+      toolkit_own.push_back(id);
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(before_toolkit), this);
+    g_signal_connect(dialog, "response", G_CALLBACK(after_toolkit), this);
+  }
+
+  template <class Check>
+  bool keeps_open(gint response, Check check) noexcept {
+    if (response != GTK_RESPONSE_ACCEPT) return false;
+    try {
+      return check(dialog, state);
+    } catch (...) {
+      failure = std::current_exception();
+      gtk_dialog_response(dialog, GTK_RESPONSE_NONE);
+      return true;
+    }
+  }
+
+  static void before_toolkit(GtkDialog*, gint response, gpointer data) noexcept {
+    auto& self = *static_cast<response_handlers*>(data);
+    if (self.passing) return;
+    g_signal_stop_emission_by_name(self.dialog, "response");
+    if (self.keeps_open(response, refuses_missing)) return;
+    self.passing = true;
+    for (const gulong id : self.toolkit_own) g_signal_handler_unblock(self.dialog, id);
+    gtk_dialog_response(self.dialog, response);
+    for (const gulong id : self.toolkit_own) g_signal_handler_block(self.dialog, id);
+    self.passing = false;
+  }
+
+  static void after_toolkit(GtkDialog*, gint response, gpointer data) noexcept {
+    auto& self = *static_cast<response_handlers*>(data);
+    if (self.keeps_open(response, keeps_file)) g_signal_stop_emission_by_name(self.dialog, "response");
+  }
+};
 
 void set_owner(GtkWidget* dialog, HWND owner) {
   if (owner == nullptr) return;
@@ -140,50 +238,50 @@ void set_owner(GtkWidget* dialog, HWND owner) {
   g_object_unref(foreign);
 }
 
-void drain_events() {
-  while (gtk_events_pending()) gtk_main_iteration();
-}
+// How each action looks on screen; indexed by chooser_action.
+struct action_look {
+  GtkFileChooserAction action;
+  const char* title;
+  const char* accept;
+};
+constexpr action_look looks[] = {
+    {GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open"},
+    {GTK_FILE_CHOOSER_ACTION_SAVE, "Save As", "_Save"},
+    {GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Select Folder", "_Select Folder"},
+};
+static_assert(static_cast<int>(chooser_action::open_file) == 0 && static_cast<int>(chooser_action::save_file) == 1 &&
+              static_cast<int>(chooser_action::pick_folder) == 2);
 
 }  // namespace
 
 HRESULT show_chooser(chooser_state& state, HWND owner) {
   state.has_result = false;
-  const bool folders = (state.options & FOS_PICKFOLDERS) != 0;
-  const bool save = state.kind == chooser_kind::save && !folders;
-  const GtkFileChooserAction action =
-      folders ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
-              : (save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN);
-  const char* title = folders ? "Select Folder" : (save ? "Save As" : "Open");
-  const char* accept = folders ? "_Select Folder" : (save ? "_Save" : "_Open");
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL, accept,
-                                                  GTK_RESPONSE_ACCEPT, nullptr);
+  const chooser_action action = action_of(state);
+  const action_look& look = looks[static_cast<int>(action)];
+  const toplevel window(gtk_file_chooser_dialog_new(look.title, nullptr, look.action, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                    look.accept, GTK_RESPONSE_ACCEPT, nullptr));
+  GtkWidget* dialog = window.get();
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(chooser, TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
   gtk_file_chooser_set_show_hidden(chooser, (state.options & FOS_FORCESHOWHIDDEN) != 0);
   if (!state.folder.empty()) gtk_file_chooser_set_current_folder(chooser, state.folder.c_str());
-  if (!folders) add_types(chooser, state);
+  if (action != chooser_action::pick_folder) add_types(chooser, state);
   add_combo_boxes(chooser, state);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_response), &state);
+  response_handlers handlers(state, dialog);
   set_owner(dialog, owner);
 
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-  HRESULT hr = E_FAIL;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    std::string path;
-    if (chosen_path(chooser, state, path)) {
-      state.result = path;
-      state.has_result = true;
-      read_combo_boxes(chooser, state);
-      hr = S_OK;
-    }
-  } else if (response == GTK_RESPONSE_CANCEL || response == GTK_RESPONSE_DELETE_EVENT) {
-    hr = HRESULT_FROM_WIN32(ERROR_CANCELLED);
-  }
-  gtk_widget_destroy(dialog);
-  drain_events();  // the window leaves the screen before the caller goes on
-  return hr;
+  if (handlers.failure) std::rethrow_exception(handlers.failure);
+  if (response == GTK_RESPONSE_CANCEL || response == GTK_RESPONSE_DELETE_EVENT)
+    return HRESULT_FROM_WIN32(ERROR_CANCELLED);
+  std::string path;
+  if (response != GTK_RESPONSE_ACCEPT || !chosen_path(chooser, state, path)) return E_FAIL;
+  read_combo_boxes(chooser, state);
+  state.result = path;
+  state.has_result = true;
+  return S_OK;
 }
 
 }  // namespace platform::dialogs

@@ -17,8 +17,13 @@ fail() {
 }
 
 # start_client open|save|folder [options]: the client in the background.
-start_client() {
-  "$client" "$@" >"$work/client.out" 2>"$work/client.err" &
+start_client() { start_program "$client" "$@"; }
+
+# start_driver save-folder|open-throws FOLDER: the chooser driver instead.
+start_driver() { start_program "$driver" "$@"; }
+
+start_program() {
+  "$@" >"$work/client.out" 2>"$work/client.err" &
   client_pid=$!
 }
 
@@ -52,17 +57,41 @@ wait_gone() {
 # confirm [TITLE]: Return in the focused dialog, and again when nothing came
 # of it within a second (the chooser may still be taking in the name just
 # typed), until the client has answered or a window TITLE has appeared.
-confirm() {
-  local deadline=$((SECONDS + wait_limit)) step
+confirm() { keep_pressing Return "$@"; }
+
+# leave: Escape until the client has answered (the first may only close the
+# chooser's location bar).
+leave() { keep_pressing Escape; }
+
+keep_pressing() {
+  local key="$1" deadline=$((SECONDS + wait_limit)) step
   while ((SECONDS < deadline)); do
-    press Return
+    press "$key"
     for step in {1..10}; do
       [[ -s "$work/client.out" ]] && return 0
-      [[ -n "${1:-}" ]] && /usr/bin/xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && return 0
+      [[ -n "${2:-}" ]] && /usr/bin/xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1 && return 0
       sleep 0.1
     done
   done
-  fail "Return confirmed nothing within ${wait_limit} s"
+  fail "$key brought nothing within ${wait_limit} s"
+}
+
+# answered: until the program has written its answer.
+answered() {
+  local deadline=$((SECONDS + wait_limit))
+  until [[ -s "$work/client.out" ]]; do
+    ((SECONDS < deadline)) || fail "no answer after ${wait_limit} s"
+    sleep 0.1
+  done
+}
+
+# none_visible [TITLE]: no window with that title (without one: no window
+# but the root) is on the screen now.
+none_visible() {
+  local root ids
+  root="$(/usr/bin/xwininfo -root | sed -n 's/.*Window id: \(0x[0-9a-f]*\).*/\1/p')"
+  ids="$(/usr/bin/xdotool search --onlyvisible --name "^${1:-.*}\$" 2>/dev/null | grep -vx "$((root))")" || true
+  [[ -z "$ids" ]] || fail "still on screen: ${1:-a window} ($ids)"
 }
 
 # finish: waits for the client to end and reads its answer.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# One GUI scenario: run.sh CLIENT SCENARIO, inside xvfb-run. A person (this
+# One GUI scenario: run.sh CLIENT SCENARIO DRIVER, inside xvfb-run. A person (this
 # script, through xdotool) answers the dialog the client shows; the client's
 # answer is checked against what that person did. Paths are compared as
 # UTF-16 bytes made by iconv.
 set -euo pipefail
 client="$1"
 scenario="$2"
+driver="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d /tmp/dialogs-gui.XXXXXX)"
 client_pid=
@@ -180,6 +181,57 @@ PY
     press Return
     finish
     expect_path "$folder"
+    ;;
+
+  open-missing-file | open-missing-folder)
+    # A typed name that is not there is refused with a message; the chooser
+    # stays open, and leaving it afterwards is a plain cancel.
+    if [[ $scenario == open-missing-file ]]; then
+      kind=open title=Open name=nothere.txt
+    else
+      kind=folder title="Select Folder" name=nonexistent
+    fi
+    start_client "$kind" --folder "$files"
+    chooser="$(wait_window "$title")"
+    focus "$chooser"
+    press ctrl+l
+    write "$name"
+    confirm "Not Found"
+    focus "$(wait_window "Not Found")"
+    press Return
+    wait_gone "Not Found"
+    [[ ! -s "$work/client.out" ]] || fail "the chooser answered: $(tr '\n' ' ' <"$work/client.out")"
+    focus "$chooser"
+    leave
+    finish
+    expect_cancelled -7
+    [[ ! -e "$files/$name" ]] || fail "$name was made"
+    ;;
+
+  save-folder-no-replace)
+    # A save dialog picking folders keeps the overwrite option, yet a folder
+    # is chosen, never replaced: no question comes.
+    start_driver save-folder "$files"
+    focus "$(wait_window "Select Folder")"
+    confirm "Confirm Replace"
+    none_visible "Confirm Replace"
+    finish
+    expect hresult 0x00000000
+    expect path "$files"
+    ;;
+
+  chooser-gone-after-failure)
+    # The run fails after the person closed the chooser; once the failure
+    # reaches the caller, no window of it is left on the screen.
+    start_driver open-throws "$files"
+    focus "$(wait_window Open)"
+    press Escape
+    answered
+    expect thrown "planted failure after the run"
+    none_visible
+    kill "$client_pid"
+    wait "$client_pid" || true
+    client_pid=
     ;;
 
   *)

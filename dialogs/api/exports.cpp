@@ -1,19 +1,23 @@
-// The eight exported functions. Each (but dlg_SetLastError) clears the
-// error code first and catches every exception at the boundary.
+// The exported functions. Each (but dlg_SetLastError) clears the error
+// code first and catches every exception at the boundary.
+//
+// What the header declares is visible; the version script, made from the
+// same header, lets nothing else out.
+#pragma GCC visibility push(default)
+#include "dialogs.h"
+#pragma GCC visibility pop
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
 
-#include "dialogs.h"
 #include "dialogs/api/block_text.h"
 #include "dialogs/api/file_types.h"
 #include "dialogs/api/globals.h"
 #include "dialogs/classes/customize.h"
 #include "dialogs/classes/options.h"
-
-#define DLG_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -79,7 +83,7 @@ bool deliver(dlg::file_dlg& dialog, Block& block) {
 
 }  // namespace
 
-DLG_EXPORT int dlg_Initialize(uint32_t) {
+extern "C" int dlg_Initialize(uint32_t) {
   globals().last_error = error_none;
   try {
     auto holder = std::make_unique<grenwick::windows::com::com_class>(COINIT_APARTMENTTHREADED);
@@ -93,7 +97,7 @@ DLG_EXPORT int dlg_Initialize(uint32_t) {
   return 0;
 }
 
-DLG_EXPORT void dlg_Uninitialize(void) {
+extern "C" void dlg_Uninitialize(void) {
   globals().last_error = error_none;
   try {
     globals().com.reset();
@@ -102,9 +106,9 @@ DLG_EXPORT void dlg_Uninitialize(void) {
   }
 }
 
-DLG_EXPORT int dlg_SetLastError(int code) { return globals().last_error = code; }
+extern "C" int dlg_SetLastError(int code) { return globals().last_error = code; }
 
-DLG_EXPORT void* dlg_AllocateMemory(int count, int size) {
+extern "C" void* dlg_AllocateMemory(int count, int size) {
   globals().last_error = error_none;
   // Formed in 64 bits: a negative factor or a product past INT_MAX is refused
   // rather than wrapped into a short buffer.
@@ -123,12 +127,12 @@ DLG_EXPORT void* dlg_AllocateMemory(int count, int size) {
   return nullptr;
 }
 
-DLG_EXPORT void dlg_FreeMemory(void* memory) {
+extern "C" void dlg_FreeMemory(void* memory) {
   globals().last_error = error_none;
   delete[] static_cast<unsigned char*>(memory);
 }
 
-DLG_EXPORT int dlg_OpenDirectory(dlg_params_t* params) {
+extern "C" int dlg_OpenDirectory(dlg_params_t* params) {
   return dialog_frame(params, DLG_PARAMS_SIZE, [](dlg_params_t& block) {
     dlg::file_open_dlg dialog;
     dialog.option(dlg::from_fos_options(FOS_PICKFOLDERS), 0);
@@ -141,7 +145,7 @@ DLG_EXPORT int dlg_OpenDirectory(dlg_params_t* params) {
   });
 }
 
-DLG_EXPORT int dlg_OpenFile(dlg_params_t* params) {
+extern "C" int dlg_OpenFile(dlg_params_t* params) {
   return dialog_frame(params, 0, [](dlg_params_t& block) {
     dlg::file_open_dlg dialog;
     apply_file_types(dialog, block.filters, block.filter_index);
@@ -153,7 +157,7 @@ DLG_EXPORT int dlg_OpenFile(dlg_params_t* params) {
   });
 }
 
-DLG_EXPORT int dlg_SaveFile(dlg_save_params_t* params) {
+extern "C" int dlg_SaveFile(dlg_save_params_t* params) {
   return dialog_frame(params, DLG_SAVE_PARAMS_SIZE, [](dlg_save_params_t& block) {
     dlg::custom_file_save_dlg dialog;
     std::unique_ptr<dlg::dlg_combo_box> combo;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the dialogs library into a fresh prefix, checks what a caller
-# finds there (header, SONAME, exactly eight exports, pkg-config file, CMake
-# package), builds the C11 client twice (pkg-config and find_package) and
-# runs its display-free checks. The GUI tests use the client built here.
+# finds there (header, SONAME, exactly the header's functions exported,
+# pkg-config file, CMake package), builds the C11 client twice (pkg-config
+# and find_package) and runs its display-free checks. The GUI tests use
+# the client built here.
 #
 #   install_check.sh BUILD_DIR PREFIX C_COMPILER [extra C flags...]
 set -euo pipefail
@@ -20,9 +21,13 @@ done
 
 soname="$(/usr/bin/readelf -d "$prefix/lib/libdialogs.so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')"
 [[ "$soname" == libdialogs.so.1 ]] || fail "SONAME is '$soname'"
+# Exactly the functions the installed header declares, as the C compiler
+# reads it, are exported.
 exports="$(/usr/bin/nm -D --defined-only "$prefix/lib/libdialogs.so" | awk '{print $3}' | sort | tr '\n' ' ')"
-expected="dlg_AllocateMemory dlg_FreeMemory dlg_Initialize dlg_OpenDirectory dlg_OpenFile dlg_SaveFile dlg_SetLastError dlg_Uninitialize "
-[[ "$exports" == "$expected" ]] || fail "exports are: $exports"
+declared="$(/usr/bin/gcc -std=c11 -x c -fsyntax-only -aux-info /dev/stdout "$prefix/include/dialogs.h" |
+  sed -n 's|^/\* [^ ]*/include/dialogs\.h:.*[ *]\([A-Za-z_][A-Za-z0-9_]*\) (.*|\1|p' | sort | tr '\n' ' ')"
+[[ "$declared" == *dlg_OpenFile* ]] || fail "no declarations read from the header: $declared"
+[[ "$exports" == "$declared" ]] || fail "exports are: $exports; the header declares: $declared"
 /usr/bin/readelf -d "$prefix/lib/libdialogs.so" | grep -q 'Flags: NODELETE' || fail "not linked with -z nodelete"
 
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "dialogs.h"
+#include "dialogs/classes/options.h"
 #include "grenwick/bounded_strlen.h"
 #include "platform/surrogates.h"
 #include "platform/text.h"
@@ -37,15 +39,17 @@ std::wstring wide_from(const char16_t* text) { return platform::from_utf16(std::
 std::u16string utf16_from(const std::wstring& text) { return platform::to_utf16(text); }
 
 unsigned map_name_form(int name_form) {
-  constexpr unsigned desktop_absolute_parsing = 2, url = 6, file_system_path = 5;
-  switch (name_form) {
-    case 1:
-      return desktop_absolute_parsing;
-    case 3:
-      return url;
-    default:
-      return file_system_path;
-  }
+  // The shell's name kind each DLG_NAME_* asks for; the first also stands
+  // for every value not listed.
+  constexpr struct {
+    int name_form;
+    SIGDN kind;
+  } kinds[] = {{DLG_NAME_PATH, SIGDN_FILESYSPATH},
+               {DLG_NAME_PARSING, SIGDN_DESKTOPABSOLUTEPARSING},
+               {DLG_NAME_URL, SIGDN_URL}};
+  for (const auto& k : kinds)
+    if (k.name_form == name_form) return windows::dialogs::to_name_form(k.kind);
+  return windows::dialogs::to_name_form(kinds[0].kind);
 }
 
 }  // namespace dialogs_api

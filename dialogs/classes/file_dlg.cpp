@@ -8,22 +8,21 @@ namespace windows::dialogs {
 
 using grenwick::windows::check_hresult;
 
-const CLSID& dialog_class_id(int kind) {
+const CLSID& dialog_class_id(dialog_kind kind) {
   switch (kind) {
-    case 1:
+    case dialog_kind::open:
       return CLSID_FileOpenDialog;
-    case 0:
+    case dialog_kind::save:
       return CLSID_FileSaveDialog;
-    default:
-      return GUID_NULL;
   }
+  return GUID_NULL;
 }
 
-file_dlg::file_dlg(int kind) : com_(COINIT_APARTMENTTHREADED) { create(kind); }
+file_dlg::file_dlg(dialog_kind kind) : com_(COINIT_APARTMENTTHREADED) { create(kind); }
 
 file_dlg::~file_dlg() { dialog_.reset(nullptr); }
 
-void file_dlg::create(int kind) {
+void file_dlg::create(dialog_kind kind) {
   check_hresult(com_.create_instance(dialog_, dialog_class_id(kind), nullptr, CLSCTX_INPROC_SERVER));
 }
 
@@ -99,8 +98,8 @@ void file_dlg::set_folder(const std::wstring& path) {
   check_hresult(dialog_.get()->SetFolder(folder.get()));
 }
 
-file_open_dlg::file_open_dlg() : file_dlg(1) { check_hresult(dialog().query_interface(open_)); }
+file_open_dlg::file_open_dlg() : file_dlg(dialog_kind::open) { check_hresult(dialog().query_interface(open_)); }
 
-file_save_dlg::file_save_dlg() : file_dlg(0) { check_hresult(dialog().query_interface(save_)); }
+file_save_dlg::file_save_dlg() : file_dlg(dialog_kind::save) { check_hresult(dialog().query_interface(save_)); }
 
 }  // namespace windows::dialogs

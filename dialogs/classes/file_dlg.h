@@ -29,12 +29,13 @@ using filters_t = std::vector<file_type>;
 // Results of file_dlg::show.
 enum show_result : int { show_confirmed = 0, show_cancelled = 1, show_no_dialog = 2, show_failed = 3 };
 
-// Dialog kinds: 1 open, 0 save, anything else names no class.
-const CLSID& dialog_class_id(int kind);
+// The system dialog a file_dlg creates; any other value names no class.
+enum class dialog_kind : int { save = 0, open = 1 };
+const CLSID& dialog_class_id(dialog_kind kind);
 
 class file_dlg : private grenwick::not_copyable {
  public:
-  explicit file_dlg(int kind);
+  explicit file_dlg(dialog_kind kind);
   ~file_dlg();
 
   bool valid() const { return !dialog_.empty(); }
@@ -54,7 +55,7 @@ class file_dlg : private grenwick::not_copyable {
   const com_ptr<IFileDialog>& dialog() const { return dialog_; }
 
  private:
-  void create(int kind);
+  void create(dialog_kind kind);
 
   com_class com_;
   com_ptr<IFileDialog> dialog_;

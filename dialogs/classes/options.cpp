@@ -1,5 +1,6 @@
 #include "dialogs/classes/options.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace windows::dialogs {
@@ -40,5 +41,10 @@ std::uint32_t from_fos_options(std::uint32_t dialog_flags) {
 }
 
 SIGDN to_sigdn(unsigned form) { return form < std::size(name_kinds) ? name_kinds[form] : SIGDN_NORMALDISPLAY; }
+
+unsigned to_name_form(SIGDN kind) {
+  const auto* found = std::find(std::begin(name_kinds), std::end(name_kinds), kind);
+  return found == std::end(name_kinds) ? 0 : static_cast<unsigned>(found - std::begin(name_kinds));
+}
 
 }  // namespace windows::dialogs

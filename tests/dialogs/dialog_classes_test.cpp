@@ -92,7 +92,7 @@ TEST_F(Classes, ShowTurnsResultsIntoCodes) {
 
 TEST_F(Classes, UnknownKindFailsToCreateAndLeavesTheApartment) {
   try {
-    file_dlg dialog(7);
+    file_dlg dialog(static_cast<dialog_kind>(7));
     FAIL() << "created";
   } catch (const grenwick::windows::hresult_error& e) {
     EXPECT_STREQ(e.what(), "an com-error has occurred: HRESULT = 0x80040154");

@@ -42,7 +42,10 @@ TEST(Options, NameFormsFollowTheShellOrder) {
                             SIGDN_DESKTOPABSOLUTEEDITING, SIGDN_FILESYSPATH,
                             SIGDN_URL,                    SIGDN_PARENTRELATIVEFORADDRESSBAR,
                             SIGDN_PARENTRELATIVE,         SIGDN_PARENTRELATIVEFORUI};
-  for (unsigned form = 0; form < 10; ++form) EXPECT_EQ(to_sigdn(form), expected[form]) << form;
+  for (unsigned form = 0; form < 10; ++form) {
+    EXPECT_EQ(to_sigdn(form), expected[form]) << form;
+    EXPECT_EQ(to_name_form(expected[form]), form);
+  }
   EXPECT_EQ(to_sigdn(10), SIGDN_NORMALDISPLAY);
   EXPECT_EQ(to_sigdn(0xFFFFFFFFu), SIGDN_NORMALDISPLAY);
 }

@@ -2,8 +2,10 @@
 // hands out.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "dialogs/chooser_state.h"
@@ -51,6 +53,59 @@ TEST(ChooserRules, StartsWithTheWindowsOptions) {
   EXPECT_EQ(default_options(chooser_kind::open), FOS_PATHMUSTEXIST | FOS_FILEMUSTEXIST | FOS_NOCHANGEDIR);
   EXPECT_EQ(default_options(chooser_kind::save),
             FOS_OVERWRITEPROMPT | FOS_NOREADONLYRETURN | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR);
+}
+
+// What a confirmed name meets on the disk: scratch holds file.txt and the
+// folder sub. `missing` is the entry the options require and lack.
+TEST(ChooserRules, MustExistOptionsAndTheReplaceQuestion) {
+  test_support::temp_dir scratch;
+  std::fclose(std::fopen(scratch.file("file.txt").c_str(), "w"));
+  ASSERT_EQ(::mkdir(scratch.file("sub").c_str(), 0755), 0);
+  constexpr DWORD folders = FOS_PICKFOLDERS;
+  const DWORD open = default_options(chooser_kind::open), save = default_options(chooser_kind::save);
+  const struct {
+    chooser_kind kind;
+    DWORD options;
+    const char* name;
+    chooser_action action;
+    const char* missing;  // nullptr: none
+    bool missing_folder;
+    bool replace;
+  } cases[] = {
+      {chooser_kind::open, open, "file.txt", chooser_action::open_file, nullptr, false, false},
+      {chooser_kind::open, open, "nothere.txt", chooser_action::open_file, "nothere.txt", false, false},
+      {chooser_kind::open, open, "nodir/x.txt", chooser_action::open_file, "nodir/x.txt", false, false},
+      {chooser_kind::open, FOS_PATHMUSTEXIST, "nothere.txt", chooser_action::open_file, nullptr, false, false},
+      {chooser_kind::open, FOS_PATHMUSTEXIST, "nodir/x.txt", chooser_action::open_file, "nodir", true, false},
+      {chooser_kind::open, 0, "nodir/x.txt", chooser_action::open_file, nullptr, false, false},
+      {chooser_kind::open, open | folders, "sub", chooser_action::pick_folder, nullptr, false, false},
+      {chooser_kind::open, open | folders, "nonexistent", chooser_action::pick_folder, "nonexistent", true, false},
+      {chooser_kind::open, open | folders, "file.txt", chooser_action::pick_folder, "file.txt", true, false},
+      {chooser_kind::save, save, "file.txt", chooser_action::save_file, nullptr, false, true},
+      {chooser_kind::save, save, "new.txt", chooser_action::save_file, nullptr, false, false},
+      {chooser_kind::save, save, "nodir/new.txt", chooser_action::save_file, "nodir", true, false},
+      {chooser_kind::save, save & ~FOS_OVERWRITEPROMPT, "file.txt", chooser_action::save_file, nullptr, false, false},
+      // A folder is chosen, never replaced.
+      {chooser_kind::save, save | folders, "sub", chooser_action::pick_folder, nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " options " + std::to_string(c.options));
+    chooser_state state(c.kind);
+    state.options = c.options;
+    const std::string path = scratch.file(c.name);
+    EXPECT_EQ(action_of(state), c.action);
+    const std::optional<missing_entry> missing = missing_entry_of(state, path);
+    ASSERT_EQ(missing.has_value(), c.missing != nullptr);
+    if (missing) {
+      EXPECT_EQ(missing->path, scratch.file(c.missing));
+      EXPECT_EQ(missing->folder, c.missing_folder);
+    }
+    EXPECT_EQ(asks_replace(state, path), c.replace);
+  }
+  // The folder holding an entry at the root is the root.
+  chooser_state at_root(chooser_kind::open);
+  at_root.options = FOS_PATHMUSTEXIST;
+  EXPECT_FALSE(missing_entry_of(at_root, "/no-such-entry-here").has_value());
 }
 
 TEST(ChooserRules, ControlsRefuseReusedIdsAndUnknownTargets) {

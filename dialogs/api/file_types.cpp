@@ -15,15 +15,13 @@ void apply_file_types(windows::dialogs::file_dlg& dialog, const dlg_filter_pair_
   for (unsigned i = 0; i < list_limit && complete(filters[i]); ++i)
     types.emplace_back(wide_from(filters[i].name), wide_from(filters[i].spec));
   dialog.set_file_types(types, index == 0 ? 1 : index);
-  apply_default_extension(dialog, filters, index);
-}
 
-void apply_default_extension(windows::dialogs::file_dlg& dialog, const dlg_filter_pair_t* filters,
-                             unsigned index) {
-  if (filters == nullptr || index == 0) return;
-  for (unsigned i = 0; i < index; ++i)
+  // The default extension: the chosen pair's patterns, taken from the list
+  // or, past its hundred, read here; every pair up to it must be complete.
+  if (index == 0) return;
+  for (std::size_t i = types.size(); i < index; ++i)
     if (!complete(filters[i])) return;
-  const std::wstring patterns = wide_from(filters[index - 1].spec);
+  const std::wstring patterns = index <= types.size() ? types[index - 1].spec : wide_from(filters[index - 1].spec);
   const std::size_t dot = patterns.rfind(L'.');
   if (dot != std::wstring::npos) dialog.set_default_extension(patterns.substr(dot + 1));
 }

@@ -158,8 +158,9 @@ bool refuses_missing(GtkDialog* dialog, const chooser_state& state) {
   if (!chosen_path(GTK_FILE_CHOOSER(dialog), state, path)) return false;
   const std::optional<missing_entry> missing = missing_entry_of(state, path);
   if (!missing) return false;
-  ask(GTK_WINDOW(dialog), "Not Found", missing->folder ? "There is no folder \u201C%s\u201D." : "There is no file \u201C%s\u201D.",
-      missing->path, "Check the name and try again.", {{"_OK", GTK_RESPONSE_OK}});
+  const char* primary = missing->folder ? "There is no folder \u201C%s\u201D." : "There is no file \u201C%s\u201D.";
+  ask(GTK_WINDOW(dialog), "Not Found", primary, missing->path, "Check the name and try again.",
+      {{"_OK", GTK_RESPONSE_OK}});
   return true;
 }
 
@@ -167,8 +168,8 @@ bool refuses_missing(GtkDialog* dialog, const chooser_state& state) {
 bool keeps_file(GtkDialog* dialog, const chooser_state& state) {
   std::string path;
   return chosen_path(GTK_FILE_CHOOSER(dialog), state, path) && asks_replace(state, path) &&
-         ask(GTK_WINDOW(dialog), "Confirm Replace", "\u201C%s\u201D already exists.", path, "Do you want to replace it?",
-             {{"_No", GTK_RESPONSE_NO}, {"_Replace", GTK_RESPONSE_YES}}) != GTK_RESPONSE_YES;
+         ask(GTK_WINDOW(dialog), "Confirm Replace", "\u201C%s\u201D already exists.", path,
+             "Do you want to replace it?", {{"_No", GTK_RESPONSE_NO}, {"_Replace", GTK_RESPONSE_YES}}) != GTK_RESPONSE_YES;
 }
 
 // The chooser's "response" handlers. The toolkit's own ones act on a

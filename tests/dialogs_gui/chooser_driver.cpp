@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   throw_after_run = throws;
   try {
     const HRESULT hr = show_chooser(state, nullptr);
-    std::printf("hresult=0x%08X\npath=%s\n", static_cast<unsigned>(hr), state.has_result ? state.result.c_str() : "none");
+    const char* path = state.has_result ? state.result.c_str() : "none";
+    std::printf("hresult=0x%08X\npath=%s\n", static_cast<unsigned>(hr), path);
   } catch (const std::exception& e) {
     std::printf("thrown=%s\n", e.what());
     std::fflush(stdout);

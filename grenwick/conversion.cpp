@@ -93,6 +93,33 @@ int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, 
   return wide_to_multibyte(to, units.data(), m, dst, static_cast<int>(cap));
 }
 
+bool converts_through_utf16(encoding_t from, encoding_t to) noexcept {
+  const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
+  return from_page != to_page && from_page < code_page_unknown && to_page < code_page_unknown;
+}
+
+int converted_size_bound(encoding_t from, const char* src, int n, encoding_t to) {
+  if (src == nullptr || n <= 0) return 0;
+  const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
+  if (from_page >= code_page_unknown) return 0;
+  // A byte gives at most one UTF-16 unit; one code page is a copy.
+  const bool to_units = to_page == code_page_utf16le || to_page == code_page_utf16be;
+  return to_units || from_page == to_page ? n : 0;
+}
+
+int converted_size_bound(encoding_t from, const char16_t* src, int n, encoding_t to) {
+  if (src == nullptr || n <= 0) return 0;
+  const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
+  if (from_page == code_page_unknown || to_page == code_page_unknown) return 0;
+  if (to_page == code_page_utf16le || to_page == code_page_utf16be) return n;
+  if (from_page != code_page_utf16le) return 0;
+  if (to_page == CP_UTF7) return wide_to_multibyte(to, src, n, nullptr, 0);
+  // UTF-8: 1, 2 or 3 bytes a unit; a surrogate pair takes 4 of its 6.
+  std::size_t bytes = 0;
+  for (int i = 0; i < n; ++i) bytes += 1 + (src[i] >= 0x80) + (src[i] >= 0x800);
+  return bytes > static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes);
+}
+
 }  // namespace grenwick
 
 std::u16string utf8_to_wstring(const std::string& s) {

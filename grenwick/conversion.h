@@ -40,18 +40,40 @@ int convert_into(encoding_t from, const Unit* src, int n, typename basic_ustring
     return utf16_to_utf16(from, src, n, To, dst, static_cast<unsigned>(cap));
 }
 
-// The one rule for whole strings: measure, size the target once, convert.
-// An empty source, or one the size query refuses, gives an empty target;
-// so does one too long for the 32-bit counts.
+// Room enough for what convert_into writes of the n units at src (n > 0):
+// their count where no unit gives more than one, a bound from each unit's
+// UTF-8 length for UTF-16 to bytes, the exact size for UTF-7 (its runs make
+// a per-unit bound several times too big). 0 for pairs without a conversion.
+int converted_size_bound(encoding_t from, const char* src, int n, encoding_t to);
+int converted_size_bound(encoding_t from, const char16_t* src, int n, encoding_t to);
+
+// Whether bytes of from become bytes of to only through UTF-16 units.
+bool converts_through_utf16(encoding_t from, encoding_t to) noexcept;
+
+// The one rule for whole strings: size the target once (by
+// converted_size_bound), convert in one pass, cut the target to what was
+// written. Byte encodings are converted to one another, and big-endian units
+// to bytes, through a little-endian UTF-16 string. An empty source, or one
+// without a conversion, gives an empty target; so does one too long for the
+// 32-bit counts.
 template <encoding_t To, typename Unit>
 basic_ustring<To> convert_units(encoding_t from, const Unit* src, std::size_t n) {
+  using target_unit = typename basic_ustring<To>::unit_type;
   basic_ustring<To> target;
   if (n == 0 || n > static_cast<std::size_t>(INT_MAX)) return target;
+  if constexpr (std::is_same_v<target_unit, char>) {
+    const bool swapped_source = std::is_same_v<Unit, char16_t> && from == encoding_utf16be;
+    if (swapped_source || converts_through_utf16(from, To)) {
+      const basic_ustring<encoding_utf16le> units = convert_units<encoding_utf16le>(from, src, n);
+      return convert_units<To>(encoding_utf16le, units.data(), units.size());
+    }
+  }
   const int count = static_cast<int>(n);
-  const int k = convert_into<To>(from, src, count, nullptr, 0);
-  if (k <= 0) return target;
-  target.resize(static_cast<std::size_t>(k));
-  convert_into<To>(from, src, count, target.data(), k);
+  const int bound = converted_size_bound(from, src, count, To);
+  if (bound <= 0) return target;
+  target.resize(static_cast<std::size_t>(bound));
+  const int written = convert_into<To>(from, src, count, target.data(), bound);
+  target.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
   return target;
 }
 

@@ -24,6 +24,8 @@ class sink {
     else
       units_.put(static_cast<Unit>(c));
   }
+  // n characters below 0x80, one unit each.
+  void put_ascii(const unsigned char* run, std::size_t n) { units_.put_run(run, n); }
   bool overflow() const { return units_.overflow(); }
   int count() const { return static_cast<int>(units_.count()); }  // at most one unit per byte
 
@@ -36,6 +38,12 @@ class sink {
 template <typename Sink>
 bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, Sink& out) {
   while (p < end && !out.overflow()) {
+    const unsigned char* const run = p;
+    p = platform::ascii_run_end(p, end);
+    if (p != run) {
+      out.put_ascii(run, static_cast<std::size_t>(p - run));
+      continue;
+    }
     const platform::utf8::step s = platform::utf8::decode(p, end);
     if (!s.ok && strict) return false;
     out.put(s.ok ? s.code_point : platform::replacement_character);
@@ -72,6 +80,16 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, Sink& out) {
     }
   };
   for (; p < end && !out.overflow(); ++p) {
+    if (!shifted) {
+      // Direct characters up to the next '+' or byte above 0x7F, as a run.
+      const unsigned char* run_end = p;
+      while (run_end < end && *run_end < 0x80 && *run_end != '+') ++run_end;
+      if (run_end != p) {
+        out.put_ascii(p, static_cast<std::size_t>(run_end - p));
+        p = run_end - 1;
+        continue;
+      }
+    }
     const unsigned char c = *p;
     if (shifted) {
       const int v = platform::utf7::base64_value(c);

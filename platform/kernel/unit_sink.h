@@ -2,6 +2,10 @@
 // stored while room lasts (a size query has no destination).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 template <typename Unit>
@@ -18,6 +22,22 @@ class unit_sink {
     }
     ++count_;
   }
+  // Puts the n units of a run each unchanged in value (ASCII, widened or
+  // narrowed), as put would one by one.
+  template <typename From>
+  void put_run(const From* run, std::size_t n) {
+    if (out_ != nullptr) {
+      const long long room = capacity_ - count_;
+      if (static_cast<long long>(n) > room) {
+        n = static_cast<std::size_t>(room);
+        overflow_ = true;
+      }
+      Unit* __restrict to = out_ + count_;
+      const From* __restrict from = run;
+      for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<Unit>(from[i]);
+    }
+    count_ += static_cast<long long>(n);
+  }
   bool overflow() const { return overflow_; }
   long long count() const { return count_; }
 
@@ -27,5 +47,21 @@ class unit_sink {
   long long count_ = 0;
   bool overflow_ = false;
 };
+
+// The end of the run of units below 0x80 that starts at p, read a 64-bit
+// word at a time while one fits.
+template <typename From>
+const From* ascii_run_end(const From* p, const From* end) {
+  constexpr std::uint64_t high_bits = sizeof(From) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
+  constexpr std::size_t per_word = 8 / sizeof(From);
+  while (static_cast<std::size_t>(end - p) >= per_word) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word & high_bits) break;
+    p += per_word;
+  }
+  while (p < end && static_cast<std::uint32_t>(*p) < 0x80) ++p;
+  return p;
+}
 
 }  // namespace platform

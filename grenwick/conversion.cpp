@@ -115,8 +115,17 @@ int converted_size_bound(encoding_t from, const char16_t* src, int n, encoding_t
   if (from_page != code_page_utf16le) return 0;
   if (to_page == CP_UTF7) return wide_to_multibyte(to, src, n, nullptr, 0);
   // UTF-8: 1, 2 or 3 bytes a unit; a surrogate pair takes 4 of its 6.
-  std::size_t bytes = 0;
-  for (int i = 0; i < n; ++i) bytes += 1 + (src[i] >= 0x80) + (src[i] >= 0x800);
+  // Counted in blocks of a fixed length, which the compiler turns into
+  // vector code.
+  constexpr int block = 16;
+  std::size_t bytes = static_cast<std::size_t>(n);
+  int i = 0;
+  for (; n - i >= block; i += block) {
+    unsigned extra = 0;
+    for (int k = 0; k < block; ++k) extra += (src[i + k] >= 0x80) + (src[i + k] >= 0x800);
+    bytes += extra;
+  }
+  for (; i < n; ++i) bytes += (src[i] >= 0x80) + (src[i] >= 0x800);
   return bytes > static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes);
 }
 

@@ -34,7 +34,13 @@ class unit_sink {
       }
       Unit* __restrict to = out_ + count_;
       const From* __restrict from = run;
-      for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<Unit>(from[i]);
+      // Whole blocks of a fixed length, which the compiler turns into vector
+      // code even where it would not for a loop that needs a tail.
+      constexpr std::size_t block = 16;
+      std::size_t i = 0;
+      for (; n - i >= block; i += block)
+        for (std::size_t k = 0; k < block; ++k) to[i + k] = static_cast<Unit>(from[i + k]);
+      for (; i < n; ++i) to[i] = static_cast<Unit>(from[i]);
     }
     count_ += static_cast<long long>(n);
   }

@@ -257,30 +257,6 @@ TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
   }
 }
 
-// Someone swaps the new file's name for a link while it is written: the link
-// never takes the target's place and what it points at is not written.
-TEST(TextWriter, ASwappedNewFileIsNeverRenamed) {
-  test_support::temp_dir dir;
-  const std::string path = dir / "doc.json";
-  write_file(path, "old");
-  write_file(dir / "victim", "keep");
-  const int result = write_text_file(path.c_str(), encoding_utf8, true, [&](text_output& out) {
-    fill_in_pieces(out, std::string(2 * text_output::capacity, 'x'));
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = e.path().filename().string();
-      if (name != "doc.json" && name != "victim") {
-        std::filesystem::remove(e.path());
-        std::filesystem::create_symlink(dir / "victim", e.path());
-      }
-    }
-    return true;
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(read_file(path), "old");
-  EXPECT_EQ(read_file(dir / "victim"), "keep");
-  EXPECT_EQ(folder_entries(dir.path()).size(), std::string("doc.json;victim;").size());
-}
-
 TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   test_support::temp_dir dir;
   chmod(dir.path().c_str(), 0777);

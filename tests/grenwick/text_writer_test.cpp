@@ -302,4 +302,23 @@ TEST(TextWriter, WithNoRoomBesideAWritableTargetItWritesInPlace) {
   EXPECT_EQ(read_file(target), "{}");
 }
 
+// Bytes that are no UTF-8 cannot be carried into UTF-7 or UTF-16 as they
+// are: such a text is not written there (U+FFFD would read back), and stays
+// as it is in UTF-8.
+TEST(TextWriter, TextThatIsNoUTF8IsOnlyWrittenAsBytes) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "doc.json";
+  for (const std::string text : {"\xFF", "a\xC3", "\xED\xA0\x80", "\xC0\xAF"}) {
+    for (encoding_t e : {encoding_utf7, encoding_utf16le, encoding_utf16be}) {
+      write_file(path, "old");
+      EXPECT_EQ(write(path, text, e), 0) << e;
+      EXPECT_EQ(write_filled(path, text, e), 0) << e;
+      EXPECT_EQ(read_file(path), "old") << e;
+    }
+    EXPECT_EQ(write(path, text, encoding_utf8, false), 1);
+    EXPECT_EQ(read_file(path), text);
+  }
+  EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
+}
+
 }  // namespace

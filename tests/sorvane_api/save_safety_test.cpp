@@ -28,25 +28,29 @@ TEST(SorvaneSaveSafety, TheHostsSignalHandlingStaysItsOwn) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
 }
 
-// Stored texts as the raw setters take them; loads: whether the reader takes
-// them between quotes. Raw quotes and a final lone backslash are left out:
-// the writer escapes those on purpose.
+// Stored texts as the raw setters take them. loads: whether the reader takes
+// them between quotes; converts: whether they are UTF-8 that UTF-7 and UTF-16
+// can carry (other bytes load back only from UTF-8 files). Raw quotes and a
+// final lone backslash are left out: the writer escapes those on purpose.
 const struct {
   const char* text;
-  bool loads;
+  bool loads, converts;
 } stored_texts[] = {
-    {R"(\x80)", false},
-    {R"(\xZZ)", false},
-    {R"(ab\x)", false},
-    {R"(\X9f)", false},
-    {R"(\x)", false},
-    {R"(\\\xff)", false},  // an escaped backslash, then \xff
-    {R"(a\x7g)", true},
-    {R"(\x7f\x7\x0)", true},
-    {R"(\\x80)", true},  // an escaped backslash, then plain text
-    {R"(\x41\u00e9\n\/\"\\)", true},
-    {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
-    {"", true},
+    {R"(\x80)", false, true},
+    {R"(\xZZ)", false, true},
+    {R"(ab\x)", false, true},
+    {R"(\X9f)", false, true},
+    {R"(\x)", false, true},
+    {R"(\\\xff)", false, true},  // an escaped backslash, then \xff
+    {R"(a\x7g)", true, true},
+    {R"(\x7f\x7\x0)", true, true},
+    {R"(\\x80)", true, true},  // an escaped backslash, then plain text
+    {R"(\x41\u00e9\n\/\"\\)", true, true},
+    {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true, true},
+    {"", true, true},
+    {"\xFF", true, false},
+    {"a\xC3", true, false},
+    {"\xED\xA0\x80", true, false},  // a surrogate's code
 };
 
 struct save_form {
@@ -94,7 +98,9 @@ TEST(SorvaneSaveSafety, EveryWriterWritesOnlyWhatItsReaderTakes) {
           const std::string path = dir / "doc";
           write_file(path, "old");
           save(doc, path, form);
-          const bool must_load = c.loads || form.encoding < 0;
+          const bool as_bytes = form.encoding < 0 || form.encoding == SORVANE_ENCODING_ANSI ||
+                                form.encoding == SORVANE_ENCODING_UTF8;
+          const bool must_load = form.encoding < 0 || (c.loads && (c.converts || as_bytes));
           if (!must_load) {
             EXPECT_EQ(sorvane_last_error(), -1);
             EXPECT_EQ(read_file(path), "old");

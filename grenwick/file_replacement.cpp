@@ -79,12 +79,14 @@ int create_named(const std::string& target, std::string& name) {
 
 // Gives the unnamed file open as fd a fresh name beside the target (linking
 // never replaces an existing name). The link through /proc needs no right
-// beyond the folder's.
+// beyond the folder's; without /proc, the link from the descriptor itself
+// needs one that older kernels give only to privileged processes.
 bool link_unnamed(int fd, const std::string& target, std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   for (int attempt = 0; attempt < name_attempts; ++attempt) {
     name = random_name(target, attempt);
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno == ENOENT && linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
     if (errno != EEXIST) break;
   }
   name.clear();

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,6 +142,33 @@ TEST(FileReplacement, ASwappedNewFileIsNeverRenamed) {
   EXPECT_EQ(read_file(path), "old");
   EXPECT_EQ(read_file(dir / "victim"), "keep");
   EXPECT_EQ(folder_entries(dir.path()).size(), std::string("doc.json;victim;").size());
+}
+
+// Two processes saving one target over and over: every save succeeds, the
+// target always holds one whole text, and no new file is left.
+TEST(FileReplacement, TwoWritersAtOnceEachReplaceTheWholeFile) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "doc.json";
+  const std::string texts[] = {std::string(100000, 'a'), std::string(70000, 'b')};
+  write_file(path, texts[0]);
+  pid_t writers[2];
+  for (int k = 0; k < 2; ++k) {
+    writers[k] = fork();
+    ASSERT_GE(writers[k], 0);
+    if (writers[k] != 0) continue;
+    for (int i = 0; i < 100; ++i) {
+      if (write(path, texts[k], encoding_utf8) != 1) _exit(1);
+      const std::string now = read_file(path);
+      if (now != texts[0] && now != texts[1]) _exit(2);
+    }
+    _exit(0);
+  }
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
 }
 
 }  // namespace

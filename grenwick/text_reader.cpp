@@ -36,16 +36,27 @@ const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t s
   return find_encoding(encoding_unknown);
 }
 
-text_file& decode_text(const file_bytes& file, text_file& out) {
-  const char* const bytes = file.data.get();
+text_file& decode_text(file_bytes& file, text_file& out) {
+  if (file.size > max_text_file_bytes) {
+    out.content.clear();
+    return out;
+  }
+  char* const bytes = file.data.get();
   const encoding_info_t& found = detect_encoding(reinterpret_cast<const unsigned char*>(bytes), file.size);
-  const char* const body = bytes + found.bom_length;
+  char* const body = bytes + found.bom_length;
   const std::size_t size = file.size - found.bom_length;
   switch (found.id) {
     case encoding_utf7: out.content = convert_units<encoding_utf8>(encoding_utf7, body, size); break;
     case encoding_utf16le: out.content = from_units<encoding_utf16le>(body, size); break;
     case encoding_utf16: out.content = from_units<encoding_utf16>(body, size); break;
-    case encoding_utf16be: out.content = from_units<encoding_utf16be>(body, size); break;
+    case encoding_utf16be: {
+      // Put in little-endian order where they lie: no second copy of a long text.
+      const int count = static_cast<int>(size / sizeof(char16_t));
+      char16_t* const units = reinterpret_cast<char16_t*>(body);
+      utf16_to_utf16(encoding_utf16be, units, count, encoding_utf16le, units, static_cast<unsigned>(count));
+      out.content = from_units<encoding_utf16le>(body, size);
+      break;
+    }
     default: out.content.assign(body, size);  // UTF-8 behind its mark, or any text without one
   }
   return out;

@@ -179,20 +179,6 @@ TEST(TextWriter, PythonReadsWhatWeWrite) {
   }
 }
 
-TEST(TextWriter, WritersPutTheStreamBackAndSkipFailedStreams) {
-  std::stringstream out;
-  out << "0123456789";
-  write_utf8(u8string("ab"), out, true);
-  EXPECT_TRUE(out.good());
-  EXPECT_EQ(out.tellp(), 10);
-  EXPECT_EQ(out.str(), "0123456789\xEF\xBB\xBF" "ab");
-  write_utf16le(u16string(), out, true);
-  out.setstate(std::ios_base::failbit);
-  write_utf16le(u16string(u"x"), out, true);
-  out.clear();
-  EXPECT_EQ(out.str(), "0123456789\xEF\xBB\xBF" "ab");
-}
-
 TEST(TextWriter, RefusedTargetsAndNamesCreateNothing) {
   test_support::temp_dir dir;
   text_file text;

@@ -275,11 +275,14 @@ void time_encodings(const std::string& work, double budget) {
   sorvane_node* loaded = nullptr;
   for (const auto& e : encodings) paths.push_back(work + "/encoding-" + e.name + ".json");
   for (std::size_t i = 0; i < paths.size(); ++i) {
+    // Loads read a file written once; saves replace another one, so no load
+    // meets a file still being written back.
     const std::string& path = paths[i];
+    const std::string saved = path + ".saved";
     const int number = encodings[i].number;
     sorvane_save(doc, path.c_str(), number, 1);
     if (sorvane_last_error() != 0) throw std::runtime_error(path + ": sorvane_save failed");
-    cases.emplace_back("save", encodings[i].name, [doc, path, number] { sorvane_save(doc, path.c_str(), number, 1); },
+    cases.emplace_back("save", encodings[i].name, [doc, saved, number] { sorvane_save(doc, saved.c_str(), number, 1); },
                        nullptr);
     cases.emplace_back("load", encodings[i].name, [&loaded, path] { loaded = sorvane_load(path.c_str()); },
                        [&loaded] {

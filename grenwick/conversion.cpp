@@ -88,11 +88,11 @@ int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, 
     if (dst != nullptr && n <= cap) std::copy(src, src + n, dst);
     return static_cast<int>(n);
   }
+  // Through UTF-16, in one pass into room for a unit a byte.
   const int count = static_cast<int>(n);
-  const int m = multibyte_to_wide(from, src, count, nullptr, 0, invalid);
+  std::vector<char16_t> units(n);
+  const int m = multibyte_to_wide(from, src, count, units.data(), count, invalid);
   if (m == 0) return 0;
-  std::vector<char16_t> units(static_cast<std::size_t>(m));
-  if (multibyte_to_wide(from, src, count, units.data(), m, invalid) == 0) return 0;
   return wide_to_multibyte(to, units.data(), m, dst, static_cast<int>(cap));
 }
 

@@ -20,9 +20,9 @@ const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t s
 
 // A file's bytes as UTF-8 text: the mark picks the encoding and is dropped;
 // an odd last byte of a 16-bit text is dropped too. UTF-8 bytes are taken as
-// they are, unchecked. Big-endian units are swapped where they lie. Bytes
-// beyond max_text_file_bytes read as empty text.
-text_file& decode_text(file_bytes& file, text_file& out);
+// they are, unchecked. A file longer than max_text_file_bytes reads as empty
+// text.
+text_file& decode_text(const file_bytes& file, text_file& out);
 
 // A null path leaves out alone; a file that cannot be read whole (see
 // read_whole_file) reads as empty.

@@ -60,10 +60,13 @@ template <typename From>
 const From* ascii_run_end(const From* p, const From* end) {
   constexpr std::uint64_t high_bits = sizeof(From) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
   constexpr std::size_t per_word = 8 / sizeof(From);
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first unit is the word's low end");
   while (static_cast<std::size_t>(end - p) >= per_word) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    if (word & high_bits) break;
+    const std::uint64_t high = word & high_bits;
+    // The first unit with a high bit, counted from the low end.
+    if (high != 0) return p + static_cast<std::size_t>(__builtin_ctzll(high)) / (8 * sizeof(From));
     p += per_word;
   }
   while (p < end && static_cast<std::uint32_t>(*p) < 0x80) ++p;

@@ -49,8 +49,8 @@ bool clean_cut_after(encoding_t encoding, unsigned char c) {
 
 // Full buffers go straight to the file in its encoding, the mark in front of
 // the first bytes; an empty text gets no mark. A buffer to convert is
-// converted up to its last clean cut (one pass into a string sized once);
-// the bytes behind it wait for the next buffer.
+// converted up to its last clean cut; the bytes behind it wait for the next
+// buffer.
 class file_output final : public text_output {
  public:
   file_output(std::FILE* file, encoding_t encoding, bool bom)
@@ -83,20 +83,20 @@ class file_output final : public text_output {
     return written;
   }
 
-  // Text that is no UTF-8 fails the conversion (see converts_exactly).
+  // Text that is no UTF-8 fails the conversion (see converts_exactly). UTF-16
+  // goes in one pass into room kept from buffer to buffer (a byte gives at
+  // most one unit); UTF-7 through its own string.
   bool put_converted(const char* p, std::size_t n) {
     constexpr invalid_utf8 refuse = invalid_utf8::refuse;
-    switch (encoding_) {
-      case encoding_utf7: return put_units(convert_units<encoding_utf7>(encoding_utf8, p, n, refuse));
-      case encoding_utf16le: return put_units(convert_units<encoding_utf16le>(encoding_utf8, p, n, refuse));
-      case encoding_utf16: return put_units(convert_units<encoding_utf16>(encoding_utf8, p, n, refuse));
-      default: return put_units(convert_units<encoding_utf16be>(encoding_utf8, p, n, refuse));
+    if (encoding_ == encoding_utf7) {
+      const u7string bytes = convert_units<encoding_utf7>(encoding_utf8, p, n, refuse);
+      return !bytes.empty() && put(bytes.data(), bytes.size());
     }
-  }
-
-  template <encoding_t N>
-  bool put_units(const basic_ustring<N>& units) {
-    return !units.empty() && put(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(units[0]));
+    if (n > static_cast<std::size_t>(INT_MAX)) return false;
+    if (units_.size() < n) units_.resize(n);
+    const int written = bytes_to_utf16(encoding_utf8, p, static_cast<int>(n), encoding_, units_.data(),
+                                       static_cast<unsigned>(n), refuse);
+    return written > 0 && put(reinterpret_cast<const char*>(units_.data()), written * sizeof(char16_t));
   }
 
   bool put(const char* p, std::size_t n) {
@@ -113,6 +113,7 @@ class file_output final : public text_output {
   std::FILE* file_;
   encoding_t encoding_;
   const encoding_info_t* mark_;  // still to be written
+  std::u16string units_;
   std::string pending_;
 };
 

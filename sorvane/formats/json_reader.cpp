@@ -399,39 +399,22 @@ node_ptr_t parse_document(const grenwick::text_file& text) {
 
 namespace {
 
-// A whole file's bytes as the text reader takes them (its length within
-// max_text_file_bytes, a short read leaving zeros), read once into a buffer
-// of their own: no zero-fill before the read, no stream. Empty when the file
-// cannot be opened or sized.
-template <typename Char>
-std::pair<std::unique_ptr<char[]>, std::size_t> read_bytes(const Char* path) {
-  const grenwick::file_t file = grenwick::open_file(path, grenwick::open_read | grenwick::open_binary);
-  if (!file) return {};
-  std::FILE* const f = file.get();
-  const off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
-  const auto size = static_cast<std::size_t>(std::clamp<off_t>(end, 0, grenwick::max_text_file_bytes));
-  if (size == 0 || fseeko(f, 0, SEEK_SET) != 0) return {};
-  std::unique_ptr<char[]> bytes(new char[size]);
-  const std::size_t n = std::fread(bytes.get(), 1, size, f);
-  std::memset(bytes.get() + n, 0, size - n);
-  return {std::move(bytes), size};
-}
-
-// UTF-8 text, with its mark or without one, is parsed where it was read; a
-// text behind another encoding's mark goes through the text reader, which
-// converts it.
+// The file is read once, whole. UTF-8 text, with its mark or without one, is
+// parsed where it was read; a text behind another encoding's mark is
+// converted first.
 template <typename Char>
 node_ptr_t load(const Char* path) {
   if (!path) return nullptr;
-  const auto [bytes, size] = read_bytes(path);
-  const char* const first = bytes.get();
+  grenwick::file_bytes file;
+  const grenwick::read_status status = grenwick::read_whole_file(path, grenwick::max_text_file_bytes, file);
+  if (status != grenwick::read_ok) throw std::logic_error(grenwick::describe(status));
+  const char* const first = file.data.get();
   const grenwick::encoding_info_t& found =
-      grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), std::min<std::size_t>(size, 8));
-  if (found.id == grenwick::encoding_unknown) return parse_json(first, first + size);
-  if (found.id == grenwick::encoding_utf8) return parse_json(first + found.bom_length, first + size);
+      grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), file.size);
+  if (found.id == grenwick::encoding_unknown || found.id == grenwick::encoding_utf8)
+    return parse_json(first + found.bom_length, first + file.size);
   grenwick::text_file text;
-  grenwick::read_text_file(path, text);
-  return parse_document(text);
+  return parse_document(grenwick::decode_text(file, text));
 }
 
 }  // namespace

@@ -7,8 +7,9 @@ the data) and bad_<what>.png (zlib refuses it; libdeflate takes some).
 
 usage: deflate_pngs.py OUTDIR [--seeds]
 
---seeds also writes PNGs compressed by zlib at level 9 (dynamic blocks) over
-varied data, as seeds for the PNG differential fuzzer.
+--seeds writes the PNG differential fuzzer's seeds instead: the files under
+1 MiB (its input limit) and PNGs compressed by zlib at level 9 (dynamic
+blocks) over varied data.
 """
 import os
 import struct
@@ -167,8 +168,8 @@ def copy_tail(raw, distance, length):
     return out
 
 
-def hostile():
-    """(name, PNG) pairs."""
+def dynamic_code_edges():
+    """(name, PNG) pairs of code counts and repeated code lengths."""
     w, h = 16, 8
     raw = grey_rows(w, h)
     files = []
@@ -183,17 +184,25 @@ def hostile():
             files.append(("%s_run%d_%s" % (verdict, sym, "to_end" if verdict == "ok" else "past_end"),
                           dynamic_block(raw, complete(257), tail, (sym, repeat, covered))))
     files.append(("bad_run16_first", dynamic_block(raw, complete(257), [1], repeat_first=True)))
-    pngs = [(name, png(w, h, zlib_wrap(block, raw))) for name, block in files]
+    return [(name, png(w, h, zlib_wrap(block, raw))) for name, block in files]
 
-    # Over 1 MiB of rows, which the fast path inflates and walks side by
-    # side: stored blocks, then the last rows in a dynamic block.
+
+def big_edges():
+    """Over 1 MiB of rows, which the fast path inflates and walks side by
+    side: stored blocks, then the last rows in a dynamic block."""
+    pngs = []
     w, h = 1024, 1024
     raw = grey_rows(w, h)
     head = bytes(raw[:len(raw) - 3 * (w + 1)])
     for name, hlit in [("ok_hlit_286_big", 286), ("bad_hlit_287_big", 287)]:
         block = dynamic_block(raw[len(head):], complete(hlit), complete(1), stored=head)
         pngs.append((name, png(w, h, zlib_wrap(block, raw))))
+    return pngs
 
+
+def fixed_code_edges():
+    """(name, PNG) pairs of the fixed code's reserved symbols and their neighbours."""
+    pngs = []
     # The fixed code's distance symbols 30 and 31 and literal/length symbols
     # 286 and 287 are coded but mean nothing; 29 and 285 are the last that do.
     # 51,400 bytes, so that a distance of 49,153 stays inside the data.
@@ -234,7 +243,8 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     os.makedirs(sys.argv[1], exist_ok=True)
-    files = hostile() + (seeds() if "--seeds" in sys.argv[2:] else [])
+    files = dynamic_code_edges() + fixed_code_edges()
+    files += seeds() if "--seeds" in sys.argv[2:] else big_edges()
     for name, data in files:
         with open(os.path.join(sys.argv[1], name + ".png"), "wb") as f:
             f.write(data)

@@ -9,6 +9,7 @@ packages=(
   libdeflate-dev libgtk-3-dev
   libgtest-dev
   xvfb xauth xdotool x11-utils strace
+  libfast-float-dev libdragonbox-dev
   rapidjson-dev libcjson-dev libsimdjson-dev
   python3 python3-pil icoutils imagemagick
   util-linux time

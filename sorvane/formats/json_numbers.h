@@ -1,13 +1,14 @@
-// Numbers as JSON text: what the grammar accepts as a number and the value it
-// gives, and the text the writer makes of a value. Reals are read by
-// std::from_chars and written as the shortest text that reads back (the bytes
-// std::to_chars writes), so every written real reads back bit for bit.
+// Numbers as JSON text: what the dialect's grammar accepts as a number and the
+// value it gives, and the text the writer makes of a value. The scanner here
+// decides what text is a number; the conversions are the libraries': reals
+// are read by fast_float (correctly rounded) and written by std::to_chars
+// (the shortest text that reads back), integers both ways by std::from_chars
+// and std::to_chars. So every written real reads back bit for bit.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
-
-#include "sorvane/formats/decimal_digits.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -42,17 +43,11 @@ double read_real(const char* first, const char* last) noexcept;
 // room for max_number_text bytes.
 constexpr std::size_t max_number_text = 32;
 
+// Decimal, or "$" and hexadecimal digits of the two's complement.
 char* write_hex_integer(char* out, std::int64_t value) noexcept;
-// Decimal, or "$" and hexadecimal digits of the two's complement. Inline: a
-// writer calls it for every integer.
 inline char* write_integer(char* out, std::int64_t value, bool hex) noexcept {
   if (hex) return write_hex_integer(out, value);
-  auto magnitude = static_cast<std::uint64_t>(value);
-  if (value < 0) {
-    *out++ = '-';
-    magnitude = 0 - magnitude;
-  }
-  return decimal_digits::write(out, magnitude);
+  return std::to_chars(out, out + max_number_text, value).ptr;
 }
 // Shortest round-trip text, ".0" added when it has neither point nor
 // exponent; infinities and NaNs as their words.

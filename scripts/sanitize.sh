@@ -97,6 +97,14 @@ for kind in text binary; do
   find "$data/sorvane/regress/$kind" -type f -exec cp {} "$work/$target/" \; 2>/dev/null || true
 done
 
+# Reals as their eight bytes: zero, the smallest subnormal, the largest
+# double, a power of ten, and a value of many digits.
+mkdir -p "$work/fuzz_real_text"
+for value in 0.0 5e-324 1.7976931348623157e308 1e22 -65.613616999999977; do
+  /usr/bin/python3 -c 'import struct, sys; sys.stdout.buffer.write(struct.pack("<d", float(sys.argv[1])))' \
+    "$value" >"$work/fuzz_real_text/seed_$value"
+done
+
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 fuzzers=(fuzz_png_decoder fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
@@ -104,6 +112,7 @@ fuzzers=(fuzz_png_decoder fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder f
 fuzzers+=(fuzz_unescape)
 fuzzers+=(fuzz_json_text fuzz_binary_document)
 fuzzers+=(fuzz_text_conversion)
+fuzzers+=(fuzz_real_text)
 
 echo "== fuzzing, ${seconds}s each, $jobs at a time"
 run_fuzzer() {

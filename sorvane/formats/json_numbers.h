@@ -1,9 +1,10 @@
 // Numbers as JSON text: what the dialect's grammar accepts as a number and the
 // value it gives, and the text the writer makes of a value. The scanner here
 // decides what text is a number; the conversions are the libraries': reals
-// are read by fast_float (correctly rounded) and written by std::to_chars
-// (the shortest text that reads back), integers both ways by std::from_chars
-// and std::to_chars. So every written real reads back bit for bit.
+// are read by fast_float (correctly rounded) and written as the shortest text
+// that reads back (Dragonbox's digits, in std::to_chars's form), integers by
+// std::from_chars and std::to_chars. So every written real reads back bit for
+// bit.
 #pragma once
 
 #include <charconv>

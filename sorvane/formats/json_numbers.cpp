@@ -157,12 +157,47 @@ double decimal_real(const char* first, const char* last, std::uint64_t w, std::i
   return value;
 }
 
+// The rest of a strict real from the end of its integer digits (at p, which
+// holds a point or an exponent mark): optionally a point and digits,
+// optionally e, a sign and digits; at least one digit before or after the
+// point. w holds the integer digits' value.
+bool scan_real(const char* first, const char* digits, const char* p, const char* end, std::uint64_t w, bool negative,
+               number_match& m) noexcept {
+  const char* const integer_end = p;
+  const bool whole = integer_end != digits;
+  const bool point = *p == '.';
+  const char* const fraction = point ? ++p : p;
+  if (point) p = read_digits(p, end, w);
+  const char* const fraction_end = p;
+  if ((!whole && fraction_end == fraction) || overflowing_digit(digits, integer_end)) return false;
+  std::int64_t q = -(fraction_end - fraction);
+  bool exact_exponent = true;
+  if (const char* stop = overflowing_digit(fraction, fraction_end)) {
+    // An overflowing fraction ends where the overflow stopped it, with no
+    // exponent.
+    if (!whole) return false;
+    p = stop;
+  } else if (is_exponent_mark(p, end)) {
+    ++p;
+    const bool negative_exponent = take_sign(p, end) == sign::minus;
+    const char* const exponent = p;
+    std::uint64_t e = 0;
+    p = read_digits(p, end, e);
+    if (p == exponent || overflowing_digit(exponent, p)) return false;
+    exact_exponent = p - exponent <= most_exponent_digits;
+    q += negative_exponent ? -static_cast<std::int64_t>(e) : static_cast<std::int64_t>(e);
+  }
+  m.kind = number_kind::real;
+  m.end = p;
+  m.real = decimal_real(first, p, w, q, (integer_end - digits) + (fraction_end - fraction), exact_exponent, negative);
+  return true;
+}
+
 }  // namespace
 
-// One pass over the text: sign, integer digits, point and fraction digits,
-// exponent; then the grammar's order decides between a strict real (a point
-// or an exponent needed, at least one digit before or after the point) and a
-// decimal integer, before the special words are tried.
+// One pass over the text in the grammar's order: "$" hexadecimal; else a sign
+// and integer digits, which a strict real (a point or an exponent needed)
+// continues or which stand as a decimal integer; else the special words.
 number_match scan_number(const char* first, const char* end) noexcept {
   number_match m;
   if (first != end && *first == json_literals[literal_hex][0])
@@ -171,49 +206,16 @@ number_match scan_number(const char* first, const char* end) noexcept {
   const sign s = take_sign(p, end);
   const char* const digits = p;
   std::uint64_t w = 0;
-  const char* const integer_end = p = read_digits(p, end, w);
-  const std::uint64_t integer_value = w;
-  const bool whole = integer_end != digits;
-  const bool point = p != end && *p == '.';
-  const char* const fraction = point ? ++p : p;
-  const char* const fraction_end = p = point ? read_digits(p, end, w) : p;
-  const char* real_end = nullptr;
-  std::int64_t q = -(fraction_end - fraction);
-  bool exact_exponent = true;
-  if ((point ? whole || fraction_end != fraction : whole && is_exponent_mark(p, end)) &&
-      !overflowing_digit(digits, integer_end)) {
-    if (const char* stop = overflowing_digit(fraction, fraction_end)) {
-      // An overflowing fraction ends where the overflow stopped it, with no
-      // exponent.
-      if (whole) real_end = stop, exact_exponent = false;
-    } else if (is_exponent_mark(p, end)) {
-      ++p;
-      const bool negative_exponent = take_sign(p, end) == sign::minus;
-      const char* const exponent = p;
-      std::uint64_t e = 0;
-      p = read_digits(p, end, e);
-      exact_exponent = p - exponent <= most_exponent_digits;
-      if (p != exponent && !overflowing_digit(exponent, p)) {
-        real_end = p;
-        q += negative_exponent ? -static_cast<std::int64_t>(e) : static_cast<std::int64_t>(e);
-      }
-    } else {
-      real_end = p;
-    }
-  }
-  if (real_end) {
-    m.kind = number_kind::real;
-    m.end = real_end;
-    m.real = decimal_real(first, real_end, w, q, (integer_end - digits) + (fraction_end - fraction), exact_exponent,
-                          s == sign::minus);
+  // Integer parts are mostly short: byte by byte, whose predicted branches
+  // cost less than reading words.
+  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+  if (p != end && (*p == '.' || *p == 'e' || *p == 'E') && scan_real(first, digits, p, end, w, s == sign::minus, m))
     return m;
-  }
-  std::uint64_t magnitude = integer_value;
-  if (whole && (integer_end - digits <= most_significand_digits ||
-                read_magnitude(digits, integer_end, 10, magnitude)) &&
+  std::uint64_t magnitude = w;
+  if (p != digits && (p - digits <= most_significand_digits || read_magnitude(digits, p, 10, magnitude)) &&
       signed_value(magnitude, s, false, m.integer)) {
     m.kind = number_kind::integer;
-    m.end = integer_end;
+    m.end = p;
     return m;
   }
   return scan_special(first, end, m) ? m : number_match{};

@@ -138,6 +138,16 @@ bool scan_special(const char* p, const char* end, number_match& m) noexcept {
   return false;
 }
 
+// The double nearest to the decimal text of a strict real (an optional sign
+// included); beyond the double range +-infinity, below it +-0, as the library
+// rounds. The library reads a minus only.
+double read_real(const char* first, const char* last) noexcept {
+  if (first != last && *first == '+') ++first;
+  double value = 0;
+  fast_float::from_chars(first, last, value);
+  return value;
+}
+
 // Significands of up to 19 digits fit 64 bits; exponents of up to 9 digits
 // fit an int.
 constexpr std::ptrdiff_t most_significand_digits = 19, most_exponent_digits = 9;
@@ -219,15 +229,6 @@ number_match scan_number(const char* first, const char* end) noexcept {
     return m;
   }
   return scan_special(first, end, m) ? m : number_match{};
-}
-
-double read_real(const char* first, const char* last) noexcept {
-  // The library reads a minus only; out of range it rounds to +-infinity or
-  // +-0 as the grammar wants.
-  if (first != last && *first == '+') ++first;
-  double value = 0;
-  fast_float::from_chars(first, last, value);
-  return value;
 }
 
 char* write_hex_integer(char* out, std::int64_t value) noexcept {

@@ -36,10 +36,6 @@ struct number_match {
 // needed), decimal integer, then the words of the special reals.
 number_match scan_number(const char* p, const char* end) noexcept;
 
-// The double nearest to the decimal text of a strict real (an optional sign
-// included); beyond the double range +-infinity, below it +-0.
-double read_real(const char* first, const char* last) noexcept;
-
 // The writers put a number's text at out and answer the end of it; out has
 // room for max_number_text bytes.
 constexpr std::size_t max_number_text = 32;

@@ -127,9 +127,10 @@ class writer {
   // and name. False when it would nest too deep; a container with children is
   // opened.
   bool write_child(const node* child, bool first, const frame& f);
-  // The same where the text needs escaping or outgrows the buffer, or for a
-  // root among members (written without a name); only write_child calls it,
-  // after its depth check.
+  // The same where a name or string holds a quote or ends in a backslash (see
+  // write_quoted), where the member outgrows the buffer, or for a root among
+  // members (written without a name); only write_child calls it, after its
+  // depth check, so it always succeeds.
   bool write_child_slowly(const node* child, bool first, const frame& f);
   // before, text in quotes, then after. Stored text as written: a quote behind
   // an even run of backslashes gets one more, and an odd final run is

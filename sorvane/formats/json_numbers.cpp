@@ -138,30 +138,30 @@ bool scan_special(const char* p, const char* end, number_match& m) noexcept {
   return false;
 }
 
-// The double nearest to the decimal text of a strict real (an optional sign
-// included); beyond the double range +-infinity, below it +-0, as the library
-// rounds. The library reads a minus only.
-double read_real(const char* first, const char* last) noexcept {
-  if (first != last && *first == '+') ++first;
+// The double nearest to the decimal text [digits, last) of a strict real
+// without its sign, negated for a minus; beyond the double range infinity,
+// below it 0, as the library rounds.
+double read_real(const char* digits, const char* last, bool negative) noexcept {
   double value = 0;
-  fast_float::from_chars(first, last, value);
-  return value;
+  fast_float::from_chars(digits, last, value);
+  return negative ? -value : value;
 }
 
 // Significands of up to 19 digits fit 64 bits; exponents of up to 9 digits
 // fit an int.
 constexpr std::ptrdiff_t most_significand_digits = 19, most_exponent_digits = 9;
 
-// A decimal real from what the scanner read: the significand w of `digits`
-// digits, the power of ten q, when both were within the limits above. The
-// library's Eisel-Lemire step takes them as they are; the few it cannot
-// decide, and longer texts, it reads again from the text.
-double decimal_real(const char* first, const char* last, std::uint64_t w, std::int64_t q, std::ptrdiff_t digits,
+// The real of the text [digits, last) behind its sign, from what the scanner
+// read: the significand w of `count` digits and the power of ten q, when both
+// were within the limits above. The library's Eisel-Lemire step takes them as
+// they are (reading the text again would cost as much as the scan); the few
+// it cannot decide, and longer texts, it reads from the text.
+double decimal_real(const char* digits, const char* last, std::uint64_t w, std::int64_t q, std::ptrdiff_t count,
                     bool exact_exponent, bool negative) noexcept {
-  if (digits > most_significand_digits || !exact_exponent) return read_real(first, last);
+  if (count > most_significand_digits || !exact_exponent) return read_real(digits, last, negative);
   using binary = fast_float::binary_format<double>;
   const fast_float::adjusted_mantissa am = fast_float::compute_float<binary>(q, w);
-  if (am.power2 < 0) return read_real(first, last);
+  if (am.power2 < 0) return read_real(digits, last, negative);
   double value;
   fast_float::to_float(negative, am, value);
   return value;
@@ -171,7 +171,7 @@ double decimal_real(const char* first, const char* last, std::uint64_t w, std::i
 // holds a point or an exponent mark): optionally a point and digits,
 // optionally e, a sign and digits; at least one digit before or after the
 // point. w holds the integer digits' value.
-bool scan_real(const char* first, const char* digits, const char* p, const char* end, std::uint64_t w, bool negative,
+bool scan_real(const char* digits, const char* p, const char* end, std::uint64_t w, bool negative,
                number_match& m) noexcept {
   const char* const integer_end = p;
   const bool whole = integer_end != digits;
@@ -199,7 +199,7 @@ bool scan_real(const char* first, const char* digits, const char* p, const char*
   }
   m.kind = number_kind::real;
   m.end = p;
-  m.real = decimal_real(first, p, w, q, (integer_end - digits) + (fraction_end - fraction), exact_exponent, negative);
+  m.real = decimal_real(digits, p, w, q, (integer_end - digits) + (fraction_end - fraction), exact_exponent, negative);
   return true;
 }
 
@@ -219,7 +219,7 @@ number_match scan_number(const char* first, const char* end) noexcept {
   // Integer parts are mostly short: byte by byte, whose predicted branches
   // cost less than reading words.
   for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
-  if (p != end && (*p == '.' || *p == 'e' || *p == 'E') && scan_real(first, digits, p, end, w, s == sign::minus, m))
+  if (p != end && (*p == '.' || *p == 'e' || *p == 'E') && scan_real(digits, p, end, w, s == sign::minus, m))
     return m;
   std::uint64_t magnitude = w;
   if (p != digits && (p - digits <= most_significand_digits || read_magnitude(digits, p, 10, magnitude)) &&

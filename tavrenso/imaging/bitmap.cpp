@@ -36,9 +36,18 @@ void check_image_size(std::uint32_t width, std::uint32_t height) {
   check_or_throw(image_size_allowed(width, height), image_too_large_text);
 }
 
+// The decoders' refusals of what a file would cost, in words.
+const struct {
+  HRESULT code;
+  const char* text;
+} load_refusals[] = {
+    {WINCODEC_ERR_IMAGESIZEOUTOFRANGE, image_too_large_text},
+    {platform::E_SHARED_IMAGE_DATA, "an image file may not store two images, strips or tiles in the same bytes"},
+};
+
 void check_load_result(HRESULT hr) {
-  // A decoder refuses an image over the pixel limit with this code.
-  if (hr == WINCODEC_ERR_IMAGESIZEOUTOFRANGE) throw win_os_error(image_too_large_text);
+  for (const auto& refusal : load_refusals)
+    if (hr == refusal.code) throw win_os_error(refusal.text);
   throw_if_failed(hr);
 }
 

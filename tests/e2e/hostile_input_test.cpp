@@ -19,6 +19,7 @@ using icon_e2e::data;
 
 const std::string too_large = "an image may hold at most 268435456 pixels (16384 x 16384)\n";
 const std::string icon_too_large = "an icon file cannot address image data beyond 4 GiB\n";
+const std::string shared_data = "an image file may not store two images, strips or tiles in the same bytes\n";
 
 cli::result limited(const std::vector<std::string>& args, const std::string& cwd) {
   // Seconds of CPU time: a tenth of it does the work below, a quadratic walk
@@ -100,6 +101,30 @@ std::string shared_entry_icon(const std::string& png, std::uint16_t count) {
   return ico + png;
 }
 
+// A TIFF of `pages` 8-bit grey pages of side x side over one deflated
+// strip: a few bytes a page, each page a full decode of the strip.
+std::string shared_strip_tiff(std::uint32_t side, std::uint32_t pages) {
+  const std::string flat(std::size_t{side} * side, '\x80');
+  uLongf packed_size = compressBound(static_cast<uLong>(flat.size()));
+  std::string packed(packed_size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(flat.data()),
+            static_cast<uLong>(flat.size()), 9);
+  packed.resize(packed_size);
+  std::string t("II*\0", 4);
+  put32le(t, static_cast<std::uint32_t>(8 + packed.size()));
+  t += packed;
+  for (std::uint32_t i = 0; i < pages; ++i) {
+    const std::uint32_t next = i + 1 < pages ? static_cast<std::uint32_t>(t.size() + 2 + 9 * 12 + 4) : 0;
+    put16le(t, 9);
+    const std::uint32_t entries[9][3] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},
+                                         {259, 3, 8},    {262, 3, 1},    {273, 4, 8},
+                                         {277, 3, 1},    {278, 4, side}, {279, 4, static_cast<std::uint32_t>(packed_size)}};
+    for (const auto& e : entries) put16le(t, e[0]), put16le(t, e[1]), put32le(t, 1), put32le(t, e[2]);
+    put32le(t, next);
+  }
+  return t;
+}
+
 TEST(HostileInput, CostlyFilesFailAtOnce) {
   struct hostile_case {
     const char* name;
@@ -112,8 +137,10 @@ TEST(HostileInput, CostlyFilesFailAtOnce) {
       {"lines.png", white_png(32000, 32000), {"/t:icon", "/i:<f>", "/o:x.ico"}, too_large},
       {"lines.png", white_png(32000, 32000), {"/i:<f>", "/s:out"}, too_large},
       // Each entry would decode the one 16384 x 16384 image again.
-      {"shared.ico", shared_entry_icon(white_png(16384, 16384), 3), {"/i:<f>", "/s:out"},
-       "an exception has occurred. HRESULT: 0x88982F61\n"},
+      {"shared.ico", shared_entry_icon(white_png(16384, 16384), 3), {"/i:<f>", "/s:out"}, shared_data},
+      // 200 pages of 1024 x 1024 in 27 KB: each would inflate the one strip again.
+      {"shared.tif", shared_strip_tiff(1024, 200), {"/i:<f>", "/s:out"}, shared_data},
+      {"shared.tif", shared_strip_tiff(1024, 200), {"/t:icon", "/i:<f>", "/o:x.ico"}, shared_data},
       {"gradient.png", cli::read_file(data("gradient.png")), {"/t:icon", "/i:<f>", "/r:[0]{32767,32767}", "/o:x.ico"},
        too_large},
       // Five entries of 16384 x 16384 take at least 5 GiB: refused from the

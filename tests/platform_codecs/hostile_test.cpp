@@ -185,10 +185,10 @@ const hostile_case cases[] = {
      [] { return ico_with([](auto& b) { put32(b, 6 + 16 * 5 + 8, 0xFFFFFFFFu); }); }, S_OK, S_OK, 5},
     // Entries sharing bytes: each would cost the shared image again.
     {"ico_entry_size_into_the_next", &ico_decoder,
-     [] { return ico_with([](auto& b) { put32(b, 6 + 8, 0xFFFFFFFFu); }); }, WINCODEC_ERR_BADHEADER, S_OK},
+     [] { return ico_with([](auto& b) { put32(b, 6 + 8, 0xFFFFFFFFu); }); }, platform::E_SHARED_IMAGE_DATA, S_OK},
     {"ico_entries_at_one_offset", &ico_decoder,
-     [] { return ico_with([](auto& b) { put32(b, 6 + 16 + 12, ico_offset(b, 0)); }); }, WINCODEC_ERR_BADHEADER,
-     S_OK},
+     [] { return ico_with([](auto& b) { put32(b, 6 + 16 + 12, ico_offset(b, 0)); }); },
+     platform::E_SHARED_IMAGE_DATA, S_OK},
     {"ico_cut_in_png_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, b.size() - 30); }, S_OK,
      WINCODEC_ERR_BADIMAGE, 5},
     {"ico_cut_in_dib_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, ico_offset(b, 0) + 300); },

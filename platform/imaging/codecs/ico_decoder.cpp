@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "imaging/codecs/byte_ranges.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/dib_reader.h"
 #include "imaging/codecs/frame_memory.h"
@@ -39,16 +40,11 @@ bool entry_range(const byte_reader& file, std::uint32_t index, std::uint32_t cou
 // Entries sharing bytes make a small file cost its largest image once per
 // entry; no writer stores an icon that way.
 bool entries_overlap(const byte_reader& file, std::uint32_t count) {
-  std::vector<byte_range> ranges;
-  ranges.reserve(count);
+  codec_detail::byte_ranges used;
   for (std::uint32_t i = 0; i < count; ++i) {
     byte_range range{};
-    if (entry_range(file, i, count, range)) ranges.push_back(range);
+    if (entry_range(file, i, count, range) && !used.take(range.begin, range.end)) return true;
   }
-  std::sort(ranges.begin(), ranges.end(),
-            [](const byte_range& a, const byte_range& b) { return a.begin < b.begin; });
-  for (std::size_t i = 1; i < ranges.size(); ++i)
-    if (ranges[i].begin < ranges[i - 1].end) return true;
   return false;
 }
 
@@ -163,7 +159,7 @@ HRESULT open(std::shared_ptr<const byte_vector> data, std::unique_ptr<image_deco
   if (!valid_header(file) || !file.u16(4, count) || !file.has(header_size, entry_size * count))
     return WINCODEC_ERR_BADHEADER;
   try {
-    if (entries_overlap(file, count)) return WINCODEC_ERR_BADHEADER;
+    if (entries_overlap(file, count)) return E_SHARED_IMAGE_DATA;
     out = std::make_unique<ico_image_decoder>(std::move(data), count);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

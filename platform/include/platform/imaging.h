@@ -50,11 +50,18 @@ constexpr HRESULT WINCODEC_ERR_UNEXPECTEDSIZE = make_hresult(0x88982F8Fu);
 constexpr HRESULT WINCODEC_ERR_INVALIDQUERYREQUEST = make_hresult(0x88982F90u);
 
 namespace platform {
+// What one file may cost to decode. A few bytes can describe a large image
+// (deflate, LZW and RLE all compress a flat area a thousandfold), so the
+// decoders bound what headers claim, before any pixel is decoded.
+//
 // The most pixels one decoded frame may hold (16384 x 16384, 1 GiB as 32-bit
 // pixels): every decoder refuses a larger header with
-// WINCODEC_ERR_IMAGESIZEOUTOFRANGE before allocating anything for it, so a
-// small file cannot cost gigabytes.
+// WINCODEC_ERR_IMAGESIZEOUTOFRANGE before allocating anything for it.
 constexpr std::uint64_t max_image_pixels = std::uint64_t{1} << 28;
+
+// This layer's own refusals, beside the WIC codes, so that a caller can name
+// the cause (FACILITY_ITF, past the codes Windows reserves there).
+constexpr HRESULT E_SHARED_IMAGE_DATA = make_hresult(0x80040201u);  // strips, tiles or icon entries sharing bytes
 }  // namespace platform
 constexpr HRESULT WINCODEC_ERR_UNEXPECTEDMETADATATYPE = make_hresult(0x88982F91u);
 constexpr HRESULT WINCODEC_ERR_REQUESTONLYVALIDATMETADATAROOT = make_hresult(0x88982F92u);

@@ -3,6 +3,7 @@
 #include <dragonbox/dragonbox.h>
 #include <fast_float/fast_float.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,8 +71,6 @@ std::uint32_t digits_value(std::uint64_t v, unsigned count) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
-constexpr std::uint64_t pow10[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 // The run of decimal digits at p, eight at a time while the text has eight
 // bytes left; their value is taken into w (modulo 2^64: callers count the
 // digits and read longer runs otherwise). Answers the end of the run.
@@ -81,7 +80,7 @@ inline __attribute__((always_inline)) const char* read_digits(const char* p, con
     std::memcpy(&word, p, 8);
     const unsigned n = leading_digits(word);
     if (n == 0) return p;
-    w = w * pow10[n] + digits_value(word, n);
+    w = w * decimal_digits::pow10.value[n] + digits_value(word, n);
     p += n;
     if (n < 8) return p;
   }
@@ -259,8 +258,9 @@ char* write_real(char* out, double value) noexcept {
   }
   const auto decimal = jkj::dragonbox::to_decimal(value, jkj::dragonbox::policy::sign::ignore);
   // The digits, one place on: the first moves before a point.
-  char* const digits_end = std::to_chars(out + 1, limit, decimal.significand).ptr;
-  const int n = static_cast<int>(digits_end - (out + 1));
+  const int n = decimal_digits::count(decimal.significand);
+  decimal_digits::put_digits(out + 1, decimal.significand, n);
+  char* const digits_end = out + 1 + n;
   const int e = decimal.exponent + n - 1;  // of the first digit
   const int abs_e = e < 0 ? -e : e;
   const int scientific_length = n + (n > 1) + 2 + (abs_e >= 100 ? 3 : 2);
@@ -274,8 +274,9 @@ char* write_real(char* out, double value) noexcept {
     }
     *p++ = 'e';
     *p++ = e < 0 ? '-' : '+';
-    if (abs_e < 10) *p++ = '0';
-    return std::to_chars(p, limit, abs_e).ptr;
+    if (abs_e >= 100) *p++ = static_cast<char>('0' + abs_e / 100);
+    decimal_digits::put_pair(p, static_cast<std::uint32_t>(abs_e % 100));
+    return p + 2;
   }
   char* end;
   if (e >= n - 1) {

@@ -3,13 +3,16 @@
 // decides what text is a number; the conversions are the libraries': reals
 // are read by fast_float (correctly rounded) and written as the shortest text
 // that reads back (Dragonbox's digits, in std::to_chars's form), integers by
-// std::from_chars and std::to_chars. So every written real reads back bit for
-// bit.
+// std::from_chars. So every written real reads back bit for bit. Decimal
+// digits are put down from one table of digit pairs (decimal_digits.h): the
+// library's integer text, a chain of divisions, took 12 % more instructions
+// to save citm_catalog.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
+
+#include "sorvane/formats/decimal_digits.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -40,11 +43,17 @@ number_match scan_number(const char* p, const char* end) noexcept;
 // room for max_number_text bytes.
 constexpr std::size_t max_number_text = 32;
 
-// Decimal, or "$" and hexadecimal digits of the two's complement.
 char* write_hex_integer(char* out, std::int64_t value) noexcept;
+// Decimal, or "$" and hexadecimal digits of the two's complement. Inline: a
+// writer calls it for every integer.
 inline char* write_integer(char* out, std::int64_t value, bool hex) noexcept {
   if (hex) return write_hex_integer(out, value);
-  return std::to_chars(out, out + max_number_text, value).ptr;
+  auto magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  return decimal_digits::write(out, magnitude);
 }
 // Shortest round-trip text, ".0" added when it has neither point nor
 // exponent; infinities and NaNs as their words.

@@ -13,16 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>  // SSE2, part of every x86-64
 #include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "grenwick/file.h"
 #include "grenwick/text_reader.h"
@@ -48,7 +45,6 @@ constexpr unsigned space_block = 16;
 
 // The offset of the first byte other than a space (is_space) in the
 // space_block bytes at p, or space_block when all are spaces.
-#ifdef __SSE2__
 static_assert(space_block == sizeof(__m128i), "one SSE register");
 inline unsigned space_run(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -58,13 +54,6 @@ inline unsigned space_run(const char* p) noexcept {
   const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), controls);
   return static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(spaces))));
 }
-#else
-inline unsigned space_run(const char* p) noexcept {
-  unsigned n = 0;
-  while (n != space_block && is_space(p[n])) ++n;
-  return n;
-}
-#endif
 
 // What a value's first byte can start: one look-up instead of a chain of
 // tests. The words true, false and null are the rest.

@@ -128,9 +128,10 @@ class writer {
   // and name. False when it would nest too deep or holds an escape the reader
   // refuses; a container with children is opened.
   bool write_child(const node* child, bool first, const frame& f);
-  // The same where the text needs escaping or outgrows the buffer, or for a
-  // root among members (written without a name); only write_child calls it,
-  // after its checks.
+  // The same where a name or string holds a quote or ends in a backslash (see
+  // write_quoted), where the member outgrows the buffer, or for a root among
+  // members (written without a name); only write_child calls it, after its
+  // checks, so it always succeeds.
   bool write_child_slowly(const node* child, bool first, const frame& f);
   // before, text in quotes, then after. Stored text as written: a quote behind
   // an even run of backslashes gets one more, and an odd final run is

@@ -159,9 +159,9 @@ class parser {
   bool value(const char*& p, node* current, node*& container, frame* frames, std::size_t& depth, bool& opened);
   // Lists the children of container, which closes (f's).
   void list_children(node* container, const frame& f);
-  // A new unlisted child of parent, held by children_ until its container
-  // closes.
-  node* new_child(node* parent);
+  // A new unlisted child of parent (the container of f), held by children_
+  // until its container closes.
+  node* new_child(node* parent, const frame& f);
   // A NUL-terminated copy of [first, last) in the document's memory.
   const char* keep(const char* first, const char* last, std::uint32_t& size);
 
@@ -211,9 +211,10 @@ void parser::list_children(node* container, const frame& f) {
   children_.resize(f.first_child);
 }
 
-node* parser::new_child(node* parent) {
+node* parser::new_child(node* parent, const frame& f) {
+  const auto place = static_cast<std::uint32_t>(children_.size() - f.first_child);
   children_.push_back(nullptr);  // room first: a failed push leaves no node behind
-  node* n = new (blocks_) node(parent, node::unlisted_t{});
+  node* n = new (blocks_) node(parent, node::unlisted_t{}, place);
   children_.back() = n;
   return n;
 }
@@ -337,7 +338,7 @@ bool parser::run() {
     }
     node* current;
     if (f.array) {
-      current = new_child(container);
+      current = new_child(container, f);
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -351,7 +352,7 @@ bool parser::run() {
       if (!quoted(q, name_first, name_last, name_end)) return fail();
       std::uint32_t size;
       const char* name = keep(name_first, name_last, size);
-      current = new_child(container);
+      current = new_child(container, f);
       current->refer_name(name, size);
       // The colon mostly follows the name at once.
       q = name_end != end_ && *name_end == colon_ ? name_end : skip(name_end);

@@ -66,28 +66,27 @@ extern const char empty_text[1];
 enum owned_t : unsigned char {
   owned_name = 0x01,
   owned_string = 0x02,
+  owned_list = 0x04,  // the child list is a heap block of the node's own
 };
 
-// A node's children in append order; the node owns them. The slots are the
-// node's own heap block when capacity is not 0, else document memory (a
-// reader made the list at its exact size) or none; the first append after
-// that moves them to a block of the node's own.
-struct child_list {
-  node** items;
-  std::uint32_t count;
-  std::uint32_t capacity;
-
-  unsigned size() const noexcept { return count; }
-  node* operator[](unsigned i) const noexcept { return i < count ? items[i] : nullptr; }
-  node** begin() const noexcept { return items; }
-  node** end() const noexcept { return items + count; }
-};
+// The slots of a child list the node owns: list_room(count) at least. A list
+// the node does not own (a reader made it at its exact size in document
+// memory) moves to a block of its own on the first append.
+inline std::size_t list_room(std::size_t count) noexcept {
+  // The heap's smallest block holds three pointers: room for them from the
+  // start spares the growth steps of short lists at no cost in memory.
+  std::size_t room = 3;
+  while (room < count) room *= 2;
+  return room;
+}
 
 // The value part of a node. Only the union member of the current type lives;
-// integer, real and boolean share one scalar slot.
+// integer, real and boolean share one scalar slot, and a text or a child
+// list keeps its count beside it.
 class node_content {
  public:
-  node_content() noexcept : kind(0), owned(0), name_size(0), name_data(empty_text), link{nullptr} {}
+  node_content() noexcept
+      : kind(0), owned(0), name_size(0), name_data(empty_text), link{nullptr}, value{0}, value_size(0), place(0) {}
   ~node_content();
   node_content(const node_content&) = delete;
   node_content& operator=(const node_content&) = delete;
@@ -132,19 +131,15 @@ class node_content {
 
   // Type-guarded access: node_error unless the type matches.
   std::string_view string_value() const;
-  child_list& nodes();
-  const child_list& nodes() const;
+  // The child list's slots (value_size of them).
+  node** nodes() const;
 
   union value_t {
-    struct text_t {
-      const char* data;
-      std::uint32_t size;
-    };
     std::int64_t integer;
     double real;
     unsigned char boolean;
-    text_t string;
-    child_list nodes;
+    const char* text;  // NUL-terminated
+    node** items;
   };
 
   unsigned char kind;
@@ -157,6 +152,10 @@ class node_content {
     document_memory* memory;
   } link;
   value_t value;
+  std::uint32_t value_size;  // the text's bytes or the count of children
+  // The index in the parent's list: a walk to the next sibling needs no
+  // search. Kept by every change to the list.
+  std::uint32_t place;
 
  private:
   void change_type(node_type_t t);
@@ -177,9 +176,13 @@ class node final : public grenwick::not_copyable {
   // a parentless, unnamed null node.
   node(node* parent, std::string_view name, node_type_t type);
   // An unnamed null child of parent that no list holds yet: a reader lists
-  // its children at once when the container closes (adopt_children).
+  // its children at once when the container closes (adopt_children), this
+  // one at place.
   struct unlisted_t {};
-  node(node* parent, unlisted_t) noexcept { content_.link.parent = parent; }
+  node(node* parent, unlisted_t, std::uint32_t place) noexcept {
+    content_.link.parent = parent;
+    content_.place = place;
+  }
   // Destroys the value (every child, first to last, at any depth without
   // recursing per level) and then the name; a root last frees its
   // document's memory. Does not unlink from the parent.
@@ -244,14 +247,15 @@ class node final : public grenwick::not_copyable {
   void refer_string(const char* data, std::uint32_t size) noexcept {
     if (content_.type() == type_null) {  // a reader's new node: nothing to destroy
       content_.kind = static_cast<unsigned char>(content_.kind | type_string);
-      content_.value.string = {data, size};
+      content_.value.text = data;
+      content_.value_size = size;
       return;
     }
     content_.set_type(type_string);
     content_.refer_string(data, size);
   }
   // The list of an empty object or array becomes a copy of count children
-  // (unlisted nodes of this parent) in memory.
+  // (unlisted nodes of this parent, each made for its place) in memory.
   void adopt_children(node* const* children, unsigned count, document_memory& memory);
 
   // Add operations: a new named child with a value, appended at the end (a
@@ -272,18 +276,18 @@ class node final : public grenwick::not_copyable {
   node* root() const noexcept;  // this node when it has no parent
   // Inline: a writer calls them once per child.
   unsigned size() const noexcept {
-    return content_.type() == type_nodes ? content_.value.nodes.size() : 0;
+    return content_.type() == type_nodes ? content_.value_size : 0;
   }
-  node* at(unsigned index) const noexcept { return index < size() ? content_.value.nodes.items[index] : nullptr; }
+  node* at(unsigned index) const noexcept { return index < size() ? content_.value.items[index] : nullptr; }
   node* get_child(std::string_view name) const;
   // The list behind size(): for a walker that visits every child in turn.
-  node* const* children() const noexcept { return content_.value.nodes.items; }
+  node* const* children() const noexcept { return content_.value.items; }
   // The value as stored, for a walker that switched on type() already: no
   // check and no conversion.
   std::int64_t stored_integer() const noexcept { return content_.value.integer; }
   double stored_real() const noexcept { return content_.value.real; }
   bool stored_boolean() const noexcept { return content_.value.boolean != 0; }
-  std::string_view stored_string() const noexcept { return {content_.value.string.data, content_.value.string.size}; }
+  std::string_view stored_string() const noexcept { return {content_.value.text, content_.value_size}; }
 
   // Removal: destroys the child (when in this node's list) with its subtree.
   void erase_child(node* child) noexcept;
@@ -305,6 +309,8 @@ class node final : public grenwick::not_copyable {
   friend class node_content;
   template <typename Setter>
   node* add_child(std::string_view name, Setter&& setter);
+  // Destroys the child at place in this node's list and closes the gap.
+  void erase_at(std::uint32_t place) noexcept;
 
   node_content content_;
 };

@@ -33,6 +33,28 @@ TEST(Navigation, SiblingsParentsAndRoot) {
   EXPECT_EQ(count, root.size());
 }
 
+// Each child knows its place in the list: appends, erases from the front,
+// the middle and the end, and a list emptied and filled again keep it right.
+TEST(Navigation, SiblingWalkFollowsEveryChange) {
+  node root;
+  for (int i = 0; i < 8; ++i) root.add_integer("", i, false);
+  node* inner = root.add_array("inner");
+  inner->add_null("")->add_boolean("b", true);
+  EXPECT_EQ(test_support::sibling_walk_faults(root), "");
+  root.erase_child(root.at(0));
+  root.at(3)->erase();
+  root.erase_child(root.at(root.size() - 2));
+  root.add_string("", "after");
+  EXPECT_EQ(tree_text(root), "{:1,:2,:3,:5,:6,inner:[{b:true}],:\"after\"}");
+  EXPECT_EQ(test_support::sibling_walk_faults(root), "");
+  EXPECT_EQ(root.at(4)->next_sibling(), root.at(5));
+  EXPECT_EQ(root.at(root.size() - 1)->next_sibling(), nullptr);
+  while (root.size() != 0) root.at(root.size() / 2)->erase();
+  root.add_null("again");
+  EXPECT_EQ(root.first_child()->next_sibling(), nullptr);
+  EXPECT_EQ(test_support::sibling_walk_faults(root), "");
+}
+
 TEST(Navigation, PositionsAndSizes) {
   node root;
   EXPECT_EQ(root.at(0), nullptr);

@@ -31,7 +31,6 @@
 #include "sorvane/formats/nesting.h"
 #include "sorvane/formats/quote_scan.h"
 #include "sorvane/model/document_memory.h"
-#include "sorvane/model/node_pool.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -87,10 +86,8 @@ class parser {
   parser(const char* first, const char* last, node* root)
       : end_(last), p_(first), root_(root), memory_(root->memory()) {}
 
-  // Children not yet listed die with the parser (a failed or aborted parse).
-  ~parser() {
-    for (node* n : children_) delete n;
-  }
+  // Children not yet listed (a failed or aborted parse) hold nothing outside
+  // the document's memory: they go with the document.
   parser(const parser&) = delete;
   parser& operator=(const parser&) = delete;
 
@@ -173,7 +170,6 @@ class parser {
   std::unique_ptr<frame[]> frames_{new frame[max_nesting_depth]};
   std::vector<node*> children_;  // the open containers' children, in order
   document_memory& memory_;
-  node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
   static constexpr char quote_ = json_literals[literal_quote][0];
   static constexpr char colon_ = json_literals[literal_separator][0];
   static constexpr char comma_ = json_literals[literal_comma][0];
@@ -213,9 +209,8 @@ void parser::list_children(node* container, const frame& f) {
 
 node* parser::new_child(node* parent, const frame& f) {
   const auto place = static_cast<std::uint32_t>(children_.size() - f.first_child);
-  children_.push_back(nullptr);  // room first: a failed push leaves no node behind
-  node* n = new (blocks_) node(parent, node::unlisted_t{}, place);
-  children_.back() = n;
+  node* n = node::new_unlisted(parent, place, memory_);
+  children_.push_back(n);
   return n;
 }
 

@@ -54,7 +54,7 @@ void node::erase_child(node* child) noexcept {
 // behind the gap move down with their nodes.
 void node::erase_at(std::uint32_t place) noexcept {
   node_content& c = content_;
-  delete c.value.items[place];
+  dispose(c.value.items[place]);
   std::memmove(c.value.items + place, c.value.items + place + 1, (c.value_size - place - 1) * sizeof(node*));
   --c.value_size;
   for (std::uint32_t i = place; i < c.value_size; ++i) c.value.items[i]->content_.place = i;

@@ -44,9 +44,16 @@ void free_text(const char* data) noexcept { ::operator delete(const_cast<char*>(
 // ---- node_content ----
 
 node_content::~node_content() {
+  if (has_flag(flag_root)) end_document();
   destroy_value(type());
   release_name();
-  if (has_flag(flag_root)) delete link.memory;  // after every text and list in it
+  if (has_flag(flag_root)) delete link.memory;  // after every node, text and list in it
+}
+
+void node_content::end_document() noexcept {
+  if (type() != type_nodes) return;
+  if (link.memory->heap_used()) destroy_children(true);
+  value_size = 0;
 }
 
 void node_content::release_name() noexcept {
@@ -95,7 +102,7 @@ void node_content::destroy_value(node_type_t t) {
     release_string();
   } else if (t == type_nodes) {
     (void)nodes();
-    destroy_children();
+    destroy_children(false);
     if (owned & owned_list) ::operator delete(value.items);
     owned = static_cast<unsigned char>(owned & ~owned_list);
   }
@@ -127,23 +134,20 @@ node** node_content::nodes() const {
 
 // ---- construction ----
 
+static_assert(sizeof(node) == document_memory::node_bytes, "the document's node blocks fit a node");
+static_assert(alignof(node) <= alignof(document_memory*), "node blocks follow a pointer in their page");
+
 node::node() {
+  content_.link.memory = new document_memory();
   content_.set_flags(flag_root, false);
   content_.set_type(type_nodes);
 }
 
-node::node(node* parent) {
-  if (parent == nullptr) return;
-  parent->append_child(this);
-  content_.link.parent = parent;
-}
-
 node::node(node* parent, std::string_view name, node_type_t type) {
-  if (parent == nullptr) return;
   // The name is copied before the append (the content frees it when the
   // append fails): once listed, nothing can fail, so no list ever holds a
   // half-built node.
-  content_.set_name(name);
+  set_name(name);
   parent->append_child(this);
   content_.link.parent = parent;
   content_.set_type(type);
@@ -151,14 +155,23 @@ node::node(node* parent, std::string_view name, node_type_t type) {
 
 node::~node() = default;
 
-document_memory& node::memory() {
-  if (content_.link.memory == nullptr) content_.link.memory = new document_memory();
-  return *content_.link.memory;
+void node::dispose(node* child) noexcept {
+  document_memory& memory = document_memory::of(child);
+  child->~node();
+  memory.release_node(child);
 }
 
-node* node::append_child(node* child) {
+document_memory& node::memory() const noexcept {
+  return has_flag(flag_root) ? *content_.link.memory : document_memory::of(this);
+}
+
+void node::set_name(std::string_view name) {
+  content_.set_name(name);
+  if (content_.owned & owned_name) memory().note_heap_use();
+}
+
+void node::append_child(node* child) {
   if (content_.type() != type_nodes) content_.set_type(type_nodes);
-  if (child == nullptr) return nullptr;
   node_content& c = content_;
   const std::uint32_t count = c.value_size;
   if (!(c.owned & owned_list) || count == list_room(count)) {
@@ -168,11 +181,11 @@ node* node::append_child(node* child) {
     if (c.owned & owned_list) ::operator delete(c.value.items);
     c.value.items = items;
     c.owned = static_cast<unsigned char>(c.owned | owned_list);
+    memory().note_heap_use();
   }
   c.value.items[count] = child;
   c.value_size = count + 1;
   child->content_.place = count;
-  return child;
 }
 
 void node::adopt_children(node* const* children, unsigned count, document_memory& memory) {
@@ -191,13 +204,14 @@ void node::set_null() { content_.set_type(type_null); }
 void node::set_string(std::string_view value) {
   if (content_.type() == type_string) {
     content_.set_string(value);  // a failed copy changes nothing
-    return;
+  } else {
+    const char* copy = copy_text(value);  // before the type changes, as above
+    content_.set_type(type_string);
+    content_.value.text = copy;
+    content_.value_size = static_cast<std::uint32_t>(value.size());
+    if (copy != empty_text) content_.owned = static_cast<unsigned char>(content_.owned | owned_string);
   }
-  const char* copy = copy_text(value);  // before the type changes, as above
-  content_.set_type(type_string);
-  content_.value.text = copy;
-  content_.value_size = static_cast<std::uint32_t>(value.size());
-  if (copy != empty_text) content_.owned = static_cast<unsigned char>(content_.owned | owned_string);
+  if (content_.owned & owned_string) memory().note_heap_use();
 }
 
 void node::set_node() { content_.set_type(type_nodes); }
@@ -248,7 +262,7 @@ grenwick::u8string node::get_string(const grenwick::u8string& d) const {
 
 // ---- add operations ----
 
-node* node::add_null(std::string_view name) { return new node(this, name, type_null); }
+node* node::add_null(std::string_view name) { return new (memory()) node(this, name, type_null); }
 
 node* node::add_integer(std::string_view name, std::int64_t value, bool hex) {
   return add_child(name, [&](node& child) { child.set_integer(value, hex); });

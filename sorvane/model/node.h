@@ -9,6 +9,11 @@
 // Getters answer the caller's default for a node of another type; navigation
 // and lookup answer null or 0 and never throw for a missing node. Only lack of
 // memory throws in ordinary use. One thread per tree at a time.
+//
+// A document's nodes, and the texts and lists its readers store, live in
+// the document's memory (sorvane/model/document_memory.h), which its root
+// owns and frees at once; a setter's text and a list grown by an append are
+// heap blocks of the node's own. A node never moves to another document.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +25,7 @@
 
 #include "grenwick/not_copyable.h"
 #include "grenwick/ustring.h"
+#include "sorvane/model/document_memory.h"
 #include "sorvane/model/node_error.h"
 
 namespace sorvane {
@@ -49,10 +55,6 @@ enum node_flag_t : unsigned char {
 constexpr unsigned char type_mask = 0x0f;
 
 class node;
-class document_memory;
-namespace node_pool {
-class batch;
-}
 
 // The owning pointer to a root, as the readers hand it out.
 using node_ptr_t = std::unique_ptr<node>;
@@ -162,38 +164,36 @@ class node_content {
   void release_name() noexcept;
   void release_string() noexcept;
   // Empties the child list, first to last, each slot nulled before its node
-  // dies; subtrees go the same way, walked with a loop, not recursion.
-  void destroy_children() noexcept;
+  // dies; subtrees go the same way, walked with a loop, not recursion. Each
+  // dead node's block goes back to the document, unless the document ends.
+  void destroy_children(bool document_ends) noexcept;
+  // A root's first step when it dies: the nodes are visited only when some
+  // hold heap blocks; all else goes with the document's memory.
+  void end_document() noexcept;
 };
 
 class node final : public grenwick::not_copyable {
  public:
-  // An empty object with flag_root, no parent, no name.
+  // A root: an empty object with flag_root, no parent, no name, and a
+  // document memory of its own. Children are made by the add operations
+  // (and a reader's new_unlisted) in their root's memory, and die through
+  // their parent.
   node();
-  // An unnamed null child appended to parent (when not null).
-  explicit node(node* parent);
-  // A named child of the given type appended to parent; with a null parent
-  // a parentless, unnamed null node.
-  node(node* parent, std::string_view name, node_type_t type);
-  // An unnamed null child of parent that no list holds yet: a reader lists
-  // its children at once when the container closes (adopt_children), this
-  // one at place.
-  struct unlisted_t {};
-  node(node* parent, unlisted_t, std::uint32_t place) noexcept {
-    content_.link.parent = parent;
-    content_.place = place;
-  }
   // Destroys the value (every child, first to last, at any depth without
   // recursing per level) and then the name; a root last frees its
   // document's memory. Does not unlink from the parent.
   ~node();
 
-  // Nodes live in the node pool (sorvane/model/node_pool.h).
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
-  // new (batch) node(...): a block from the batch, one lock per batch.
-  static void* operator new(std::size_t size, node_pool::batch& from);
-  static void operator delete(void* p, node_pool::batch& from) noexcept;
+  // A root's block is the general heap's.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void operator delete(void* p) noexcept { ::operator delete(p); }
+
+  // An unnamed null child of parent that no list holds yet, in memory, the
+  // memory of parent's document: a reader lists the children at once when
+  // their container closes (adopt_children), this one at place.
+  static node* new_unlisted(node* parent, std::uint32_t place, document_memory& memory) {
+    return new (memory) node(parent, unlisted_t{}, place);
+  }
 
   // Readable state.
   unsigned char kind() const noexcept { return content_.kind; }
@@ -202,11 +202,7 @@ class node final : public grenwick::not_copyable {
   bool is_array() const noexcept { return type() == type_nodes && has_flag(flag_array); }
   // NUL-terminated: name().data() is a C string.
   std::string_view name() const noexcept { return content_.name(); }
-  void set_name(std::string_view name) { content_.set_name(name); }
-
-  // Appends an existing node (a non-container becomes an empty object first);
-  // null is not listed and gives null. Does not set the child's parent link.
-  node* append_child(node* child);
+  void set_name(std::string_view name);
 
   // Setters: the node takes the type and the value.
   void set_null();
@@ -239,8 +235,7 @@ class node final : public grenwick::not_copyable {
 
   // The readers' way in: texts and lists kept in the memory of the
   // document this node belongs to (its root's), never copied again.
-  // The memory of a root, made on first use.
-  document_memory& memory();
+  document_memory& memory() const noexcept;
   // A NUL-terminated name or string value (the node becomes a string) that
   // lives in the document's memory.
   void refer_name(const char* data, std::uint32_t size) noexcept { content_.refer_name(data, size); }
@@ -307,17 +302,33 @@ class node final : public grenwick::not_copyable {
 
  private:
   friend class node_content;
+  // A named child of the given type appended to parent.
+  node(node* parent, std::string_view name, node_type_t type);
+  struct unlisted_t {};
+  node(node* parent, unlisted_t, std::uint32_t place) noexcept {
+    content_.link.parent = parent;
+    content_.place = place;
+  }
+  // A child's block comes from its document's memory; the delete is only
+  // for a constructor that failed.
+  static void* operator new(std::size_t, document_memory& memory) { return memory.allocate_node(); }
+  static void operator delete(void* p, document_memory& memory) noexcept { memory.release_node(p); }
+
+  // Appends child (a non-container becomes an empty object first).
+  void append_child(node* child);
   template <typename Setter>
   node* add_child(std::string_view name, Setter&& setter);
   // Destroys the child at place in this node's list and closes the gap.
   void erase_at(std::uint32_t place) noexcept;
+  // Destroys a child and gives its block back to its document.
+  static void dispose(node* child) noexcept;
 
   node_content content_;
 };
 
 template <typename Setter>
 node* node::add_child(std::string_view name, Setter&& setter) {
-  node* child = new node(this, name, type_null);
+  node* child = new (memory()) node(this, name, type_null);
   try {
     setter(*child);
   } catch (...) {

@@ -7,25 +7,20 @@
 // instead of deleted; once its list holds only nulls it is deleted (a leaf's
 // destruction goes no deeper) and the walk goes on in its parent's list
 // behind its place.
-//
-// The dead nodes' blocks go back to the pool together at the end, not one
-// lock per node.
 #include <cstdint>
 
+#include "sorvane/model/document_memory.h"
 #include "sorvane/model/node.h"
-#include "sorvane/model/node_pool.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
 
-void node_content::destroy_children() noexcept {
-  node_pool::dead_blocks dead;
-  auto kill = [&dead](node* n) {
-    // A scalar that owns no text has nothing to destroy: most leaves of a
-    // parsed document.
+void node_content::destroy_children(bool document_ends) noexcept {
+  auto kill = [document_ends](node* n) {
+    if (!document_ends) return node::dispose(n);
+    // A scalar that owns no text has nothing to destroy: most leaves.
     const node_content& c = n->content_;
-    if (c.owned != 0 || c.type() == type_nodes || c.has_flag(flag_root)) n->~node();
-    dead.add(n);
+    if (c.owned != 0 || c.type() == type_nodes) n->~node();
   };
   node* current = nullptr;  // the node whose list is walked; null: this list
   node_content* list = this;

@@ -108,9 +108,6 @@ TEST(Navigation, EraseRemovesOnlyWhatBelongs) {
 
   root.erase();  // a root stays as it is
   EXPECT_EQ(tree_text(root), "{z:3}");
-  node loose(nullptr);
-  loose.erase();
-  EXPECT_EQ(loose.type(), type_null);
 
   root.at(0)->set_string("s");
   root.at(0)->erase_child(root.at(0));  // not a container: nothing happens
@@ -123,11 +120,11 @@ TEST(Navigation, NodeDeleterGoesThroughTheParent) {
     std::unique_ptr<node, node_deleter> child(root.add_null("c"));
   }
   EXPECT_EQ(root.size(), 0u);
-  node loose(nullptr);
+  root.add_integer("i", 1, false);
   {
-    std::unique_ptr<node, node_deleter> keep(&loose);  // no parent: left alone
+    std::unique_ptr<node, node_deleter> keep(&root);  // no parent: left alone
   }
-  EXPECT_EQ(loose.type(), type_null);
+  EXPECT_EQ(tree_text(root), "{i:1}");
 }
 
 }  // namespace

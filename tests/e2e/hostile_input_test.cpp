@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/icon_e2e.h"
+#include "support/progressive_jpeg.h"
 #include "support/sanitizer.h"
 
 namespace {
@@ -19,6 +20,8 @@ using icon_e2e::data;
 
 const std::string too_large = "an image may hold at most 268435456 pixels (16384 x 16384)\n";
 const std::string icon_too_large = "an icon file cannot address image data beyond 4 GiB\n";
+const std::string jpeg_scans =
+    "a JPEG file may hold at most 256 scans, covering at most 268435456 blocks of 8 x 8 pixels in all\n";
 const std::string shared_data = "an image file may not store two images, strips or tiles in the same bytes\n";
 
 cli::result limited(const std::vector<std::string>& args, const std::string& cwd) {
@@ -141,6 +144,10 @@ TEST(HostileInput, CostlyFilesFailAtOnce) {
       // 200 pages of 1024 x 1024 in 27 KB: each would inflate the one strip again.
       {"shared.tif", shared_strip_tiff(1024, 200), {"/i:<f>", "/s:out"}, shared_data},
       {"shared.tif", shared_strip_tiff(1024, 200), {"/t:icon", "/i:<f>", "/o:x.ico"}, shared_data},
+      // 570 KB: one DC scan and 100 AC scans over 16384 x 16384, each a pass
+      // over all its blocks.
+      {"scans.jpg", progressive_jpeg::make(16384, 100), {"/i:<f>", "/s:out"}, jpeg_scans},
+      {"scans.jpg", progressive_jpeg::make(512, 300), {"/t:icon", "/i:<f>", "/o:x.ico"}, jpeg_scans},
       {"gradient.png", cli::read_file(data("gradient.png")), {"/t:icon", "/i:<f>", "/r:[0]{32767,32767}", "/o:x.ico"},
        too_large},
       // Five entries of 16384 x 16384 take at least 5 GiB: refused from the

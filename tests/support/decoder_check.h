@@ -40,7 +40,7 @@ inline bool is_open_failure(HRESULT hr) {
 // Codes decoding a frame may fail with.
 inline bool is_frame_failure(HRESULT hr) {
   return hr == WINCODEC_ERR_BADHEADER || hr == WINCODEC_ERR_BADIMAGE || hr == WINCODEC_ERR_IMAGESIZEOUTOFRANGE ||
-         hr == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT || hr == E_OUTOFMEMORY;
+         hr == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT || hr == E_OUTOFMEMORY || hr == platform::E_JPEG_SCANS;
 }
 
 // What is wrong with a decoded frame; empty when it is whole.

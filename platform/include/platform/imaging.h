@@ -58,10 +58,18 @@ namespace platform {
 // pixels): every decoder refuses a larger header with
 // WINCODEC_ERR_IMAGESIZEOUTOFRANGE before allocating anything for it.
 constexpr std::uint64_t max_image_pixels = std::uint64_t{1} << 28;
+// Scans of one JPEG file: each is a pass over the blocks of its components.
+// Real encoders write a few dozen at most, a few passes over each component.
+// Over either bound: E_JPEG_SCANS, before the scan's data is read.
+constexpr int max_jpeg_scans = 256;
+// 8x8 blocks of all scans together: 64 passes over one component of the
+// largest frame.
+constexpr std::uint64_t max_jpeg_scan_blocks = std::uint64_t{1} << 28;
 
 // This layer's own refusals, beside the WIC codes, so that a caller can name
 // the cause (FACILITY_ITF, past the codes Windows reserves there).
 constexpr HRESULT E_SHARED_IMAGE_DATA = make_hresult(0x80040201u);  // strips, tiles or icon entries sharing bytes
+constexpr HRESULT E_JPEG_SCANS = make_hresult(0x80040202u);         // over max_jpeg_scans or max_jpeg_scan_blocks
 }  // namespace platform
 constexpr HRESULT WINCODEC_ERR_UNEXPECTEDMETADATATYPE = make_hresult(0x88982F91u);
 constexpr HRESULT WINCODEC_ERR_REQUESTONLYVALIDATMETADATAROOT = make_hresult(0x88982F92u);

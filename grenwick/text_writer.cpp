@@ -1,6 +1,7 @@
 #include "grenwick/text_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ios>
 #include <string>
@@ -11,6 +12,7 @@
 #include "grenwick/file_replacement.h"
 #include "grenwick/stream_state.h"
 #include "platform/file_streambuf.h"
+#include "platform/kernel.h"
 #include "platform/text.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit units are written low byte first");
@@ -79,9 +81,19 @@ bool converts(encoding_t encoding) noexcept {
          encoding == encoding_utf16be;
 }
 
+// UTF-8 that is not well formed would reach another encoding as U+FFFD, so
+// the file would not read back as the text: it is not written. A text too
+// long to measure here is one the conversion refuses as well.
+bool converts_exactly(const std::string& utf8) {
+  if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) return true;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                             static_cast<char16_t*>(nullptr), 0) > 0;
+}
+
 template <typename Char>
 int write_file(const Char* path, const text_file& text, encoding_t encoding, bool bom) {
   if (path == nullptr) return 0;
+  if (converts(encoding) && !converts_exactly(text.content)) return 0;
   switch (encoding) {
     case encoding_utf7:
       return write_converted(path, text, convert_string<encoding_utf7>(text.content), bom);

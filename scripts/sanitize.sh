@@ -70,10 +70,9 @@ printf 'a\xff\xe2\x82x\xed\xa0\x80+AHs' >"$seeds/invalid"
 # elements per level: whole, they slow the loader's fuzzer a hundredfold) for
 # the text loader, the binary fixtures for the binary reader, and the
 # regression files of each.
-shared="$root/../shared/data"
 mkdir -p "$work/fuzz_json_text" "$work/fuzz_binary_document"
-cp "$shared"/JSONTestSuite/test_parsing/* "$work/fuzz_json_text/"
-/usr/bin/python3 - "$shared/json" "$work/fuzz_json_text" <<'EOF_PY'
+cp "$data"/json-test-suite/test_parsing/* "$work/fuzz_json_text/"
+/usr/bin/python3 - "$root/bench/data/json" "$work/fuzz_json_text" <<'EOF_PY'
 import json, pathlib, sys
 def cut(v):
     if isinstance(v, dict):

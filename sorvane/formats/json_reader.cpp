@@ -26,6 +26,7 @@
 
 #include "grenwick/file.h"
 #include "grenwick/text_reader.h"
+#include "sorvane/formats/escape_rule.h"
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
@@ -125,10 +126,10 @@ class parser {
   bool at(const char* p, char c) const noexcept { return p != end_ && *p == c; }
 
   // Quoted text at p (whitespace skipped): the bytes between the quotes are
-  // [first, last); a backslash takes the next byte, and \x needs one or two
-  // hexadecimal digits worth at most 7f. end is behind the closing quote;
-  // false when the text does not close. Most texts hold no backslash: the
-  // first search ends them inline, the rest goes on out of line.
+  // [first, last), escapes as escape_length has them. end is behind the
+  // closing quote; false when the text does not close. Most texts hold no
+  // backslash: the first search ends them inline, the rest goes on out of
+  // line.
   bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
     if (!at(p, quote_)) return false;
     first = ++p;
@@ -184,20 +185,9 @@ class parser {
 
 __attribute__((noinline)) bool parser::escaped(const char* p, const char*& last, const char*& end) const noexcept {
   while (p != end_ && *p != quote_) {
-    if (end_ - p < 2) break;
-    const char e = p[1];
-    if (e == 'x' || e == 'X') {
-      if (end_ - p < 3 || hex_digit(p[2]) < 0) break;
-      if (end_ - p >= 4 && hex_digit(p[3]) >= 0) {
-        if (hex_digit(p[2]) * 16 + hex_digit(p[3]) > 0x7f) break;
-        p += 4;
-      } else {
-        p += 3;
-      }
-    } else {
-      p += 2;
-    }
-    p = find_quote_or_backslash(p, end_, quote_);
+    const std::size_t n = escape_length(p, end_);
+    if (n == 0) break;
+    p = find_quote_or_backslash(p + n, end_, quote_);
   }
   last = p;
   if (!at(p, quote_)) return false;

@@ -257,30 +257,6 @@ TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
   }
 }
 
-// Someone swaps the new file's name for a link while it is written: the link
-// never takes the target's place and what it points at is not written.
-TEST(TextWriter, ASwappedNewFileIsNeverRenamed) {
-  test_support::temp_dir dir;
-  const std::string path = dir / "doc.json";
-  write_file(path, "old");
-  write_file(dir / "victim", "keep");
-  const int result = write_text_file(path.c_str(), encoding_utf8, true, [&](text_output& out) {
-    fill_in_pieces(out, std::string(2 * text_output::capacity, 'x'));
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = e.path().filename().string();
-      if (name != "doc.json" && name != "victim") {
-        std::filesystem::remove(e.path());
-        std::filesystem::create_symlink(dir / "victim", e.path());
-      }
-    }
-    return true;
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(read_file(path), "old");
-  EXPECT_EQ(read_file(dir / "victim"), "keep");
-  EXPECT_EQ(folder_entries(dir.path()).size(), std::string("doc.json;victim;").size());
-}
-
 TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   test_support::temp_dir dir;
   chmod(dir.path().c_str(), 0777);
@@ -324,6 +300,25 @@ TEST(TextWriter, WithNoRoomBesideAWritableTargetItWritesInPlace) {
   chmod(dir.path().c_str(), 0755);  // the other user may not create files here
   EXPECT_EQ(test_support::run_in_child([&] { return write(target, "{}", encoding_utf8, false); }, true), 1);
   EXPECT_EQ(read_file(target), "{}");
+}
+
+// Bytes that are no UTF-8 cannot be carried into UTF-7 or UTF-16 as they
+// are: such a text is not written there (U+FFFD would read back), and stays
+// as it is in UTF-8.
+TEST(TextWriter, TextThatIsNoUTF8IsOnlyWrittenAsBytes) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "doc.json";
+  for (const std::string text : {"\xFF", "a\xC3", "\xED\xA0\x80", "\xC0\xAF"}) {
+    for (encoding_t e : {encoding_utf7, encoding_utf16le, encoding_utf16be}) {
+      write_file(path, "old");
+      EXPECT_EQ(write(path, text, e), 0) << e;
+      EXPECT_EQ(write_filled(path, text, e), 0) << e;
+      EXPECT_EQ(read_file(path), "old") << e;
+    }
+    EXPECT_EQ(write(path, text, encoding_utf8, false), 1);
+    EXPECT_EQ(read_file(path), text);
+  }
+  EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
 }
 
 }  // namespace

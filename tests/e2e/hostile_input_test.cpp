@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "e2e/icon_e2e.h"
+#include "support/claimed_frames.h"
 #include "support/cost.h"
+#include "support/progressive_jpeg.h"
 #include "support/sanitizer.h"
 
 namespace {
@@ -21,6 +23,10 @@ using icon_e2e::data;
 
 const std::string too_large = "an image may hold at most 268435456 pixels (16384 x 16384)\n";
 const std::string icon_too_large = "an icon file cannot address image data beyond 4 GiB\n";
+const std::string jpeg_scans =
+    "a JPEG file may hold at most 256 scans, covering at most 268435456 blocks of 8 x 8 pixels in all\n";
+const std::string file_too_large =
+    "an image file may hold at most 536870912 pixels in all its images (2 x 16384 x 16384)\n";
 const std::string shared_data = "an image file may not store two images, strips or tiles in the same bytes\n";
 
 // Ten times the input: about 10 times the processor time when the cost is
@@ -148,6 +154,20 @@ TEST(HostileInput, CostlyFilesFailAtOnce) {
       // 200 pages of 1024 x 1024 in 27 KB: each would inflate the one strip again.
       {"shared.tif", shared_strip_tiff(1024, 200), {"/i:<f>", "/s:out"}, shared_data},
       {"shared.tif", shared_strip_tiff(1024, 200), {"/t:icon", "/i:<f>", "/o:x.ico"}, shared_data},
+      // 570 KB: one DC scan and 100 AC scans over 16384 x 16384, each a pass
+      // over all its blocks.
+      {"scans.jpg", progressive_jpeg::make(16384, 100), {"/i:<f>", "/s:out"}, jpeg_scans},
+      {"scans.jpg", progressive_jpeg::make(512, 300), {"/t:icon", "/i:<f>", "/o:x.ico"}, jpeg_scans},
+      // Frames of 16384 x 16384, each within the limit of one image, all of
+      // them past the limit of one file: refused before the first is decoded.
+      {"frames.gif", claimed_frames::gif(claimed_frames::sizes(4, {16384, 16384})), {"/i:<f>", "/s:out"},
+       file_too_large},
+      {"pages.tif", claimed_frames::tiff(claimed_frames::sizes(3, {16384, 16384})), {"/i:<f>", "/s:out"},
+       file_too_large},
+      {"entries.ico", claimed_frames::ico(claimed_frames::sizes(3, {16384, 16384})), {"/i:<f>", "/s:out"},
+       file_too_large},
+      {"frames.gif", claimed_frames::gif(claimed_frames::sizes(4, {16384, 16384})), {"/t:icon", "/i:<f>", "/o:x.ico"},
+       file_too_large},
       {"gradient.png", cli::read_file(data("gradient.png")), {"/t:icon", "/i:<f>", "/r:[0]{32767,32767}", "/o:x.ico"},
        too_large},
       // Five entries of 16384 x 16384 take at least 5 GiB: refused from the

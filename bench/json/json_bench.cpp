@@ -133,6 +133,10 @@ void time_file(const std::string& name, const std::string& path, const std::stri
                    [&] { sorvane_destroy(loaded); });
   sorvane_node* doc = sorvane_load(path.c_str());
   if (!doc) throw std::runtime_error(name + ": sorvane_load failed");
+  // The destroy of a loaded document; the next one is loaded untimed.
+  sorvane_node* victim = sorvane_load(path.c_str());
+  cases.emplace_back("destroy", "sorvane", [&] { sorvane_destroy(victim); },
+                     [&] { victim = sorvane_load(path.c_str()); });
   cases.emplace_back("write compact", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 1); }, nullptr);
   cases.emplace_back("write indented", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 0); }, nullptr);
 
@@ -186,7 +190,44 @@ void time_file(const std::string& name, const std::string& path, const std::stri
                  results.back().seconds * 1e3, c.times.size());
   }
   sorvane_destroy(doc);
+  sorvane_destroy(victim);
   cJSON_Delete(cjson_doc);
+}
+
+// Costs that grow with the count of items, through the C interface: a
+// sibling walk over one list's children (and the walk by index beside it),
+// and freeing returned texts newest first. Median of several runs, seconds.
+struct scale_figure {
+  const char* what;
+  unsigned count;
+  double seconds;
+};
+
+std::vector<scale_figure> time_scale() {
+  constexpr unsigned children = 200000, texts = 100000, runs = 5;
+  sorvane_node* root = sorvane_create_root();
+  for (unsigned i = 0; i < children; ++i) sorvane_node_add_integer(root, "", i, 0);
+  std::vector<double> walk, by_index, frees;
+  std::vector<char*> buffers(texts);
+  for (unsigned run = 0; run < runs; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    unsigned seen = 0;
+    for (sorvane_node* n = sorvane_node_first_child(root); n; n = sorvane_node_next_sibling(n)) ++seen;
+    walk.push_back(seconds_since(start));
+    start = std::chrono::steady_clock::now();
+    for (unsigned i = 0; i < children; ++i) seen -= sorvane_node_at(root, i) ? 1 : 0;
+    by_index.push_back(seconds_since(start));
+    if (seen != 0) throw std::runtime_error("sibling walk and index walk disagree");
+    char* text = nullptr;
+    for (char*& b : buffers) b = sorvane_node_get_string(root, &text, "text");
+    start = std::chrono::steady_clock::now();
+    for (auto b = buffers.rbegin(); b != buffers.rend(); ++b) sorvane_free(*b);
+    frees.push_back(seconds_since(start));
+  }
+  sorvane_destroy(root);
+  return {{"sibling walk (first_child, next_sibling)", children, median(walk)},
+          {"walk by index (node_at)", children, median(by_index)},
+          {"frees of returned texts, newest first", texts, median(frees)}};
 }
 
 // Bytes in use on the heap, large blocks (mapped on their own) included.
@@ -352,7 +393,7 @@ int main(int argc, char** argv) {
   for (const char* tool : tools) std::printf(" %s |", tool);
   std::printf("\n|---|---|---:|---:|---:|---:|\n");
   for (const char* name : files)
-    for (const char* op : {"parse", "read + parse", "write compact", "write indented"}) {
+    for (const char* op : {"parse", "read + parse", "destroy", "write compact", "write indented"}) {
       std::printf("| %s | %s |", name, op);
       for (const char* tool : tools) {
         const double v = find(results, name, op, tool);
@@ -361,6 +402,10 @@ int main(int argc, char** argv) {
       }
       std::printf("\n");
     }
+
+  std::printf("\n### Costs that grow with the count (seconds, median of 5)\n\n| operation | count | seconds |\n"
+              "|---|---:|---:|\n");
+  for (const scale_figure& f : time_scale()) std::printf("| %s | %u | %.4f |\n", f.what, f.count, f.seconds);
 
   std::printf("\n### Memory of one loaded document (MiB)\n\n| file | size | tool | DOM heap | peak RSS |\n"
               "|---|---:|---|---:|---:|\n");

@@ -83,20 +83,21 @@ class file_output final : public text_output {
     return written;
   }
 
-  // Text that is no UTF-8 fails the conversion (see converts_exactly). UTF-16
-  // goes in one pass into room kept from buffer to buffer (a byte gives at
-  // most one unit); UTF-7 through its own string.
+  // Text that is no UTF-8 fails the conversion (see converts_exactly). One
+  // pass to UTF-16 (a byte gives at most one unit), for UTF-7 one more, each
+  // into room kept from buffer to buffer.
   bool put_converted(const char* p, std::size_t n) {
-    constexpr invalid_utf8 refuse = invalid_utf8::refuse;
-    if (encoding_ == encoding_utf7) {
-      const u7string bytes = convert_units<encoding_utf7>(encoding_utf8, p, n, refuse);
-      return !bytes.empty() && put(bytes.data(), bytes.size());
-    }
     if (n > static_cast<std::size_t>(INT_MAX)) return false;
     if (units_.size() < n) units_.resize(n);
-    const int written = bytes_to_utf16(encoding_utf8, p, static_cast<int>(n), encoding_, units_.data(),
-                                       static_cast<unsigned>(n), refuse);
-    return written > 0 && put(reinterpret_cast<const char*>(units_.data()), written * sizeof(char16_t));
+    const encoding_t order = encoding_ == encoding_utf7 ? encoding_utf16le : encoding_;
+    const int count = bytes_to_utf16(encoding_utf8, p, static_cast<int>(n), order, units_.data(),
+                                     static_cast<unsigned>(n), invalid_utf8::refuse);
+    if (count <= 0) return false;
+    if (encoding_ != encoding_utf7) return put(reinterpret_cast<const char*>(units_.data()), count * sizeof(char16_t));
+    const int room = converted_size_bound(encoding_utf16le, units_.data(), count, encoding_utf7);
+    if (bytes_.size() < static_cast<std::size_t>(room)) bytes_.resize(static_cast<std::size_t>(room));
+    const int written = wide_to_multibyte(encoding_utf7, units_.data(), count, bytes_.data(), room);
+    return written > 0 && put(bytes_.data(), static_cast<std::size_t>(written));
   }
 
   bool put(const char* p, std::size_t n) {
@@ -114,6 +115,7 @@ class file_output final : public text_output {
   encoding_t encoding_;
   const encoding_info_t* mark_;  // still to be written
   std::u16string units_;
+  std::string bytes_;
   std::string pending_;
 };
 

@@ -54,7 +54,9 @@ bool clean_cut_after(encoding_t encoding, unsigned char c) {
 class file_output final : public text_output {
  public:
   file_output(std::FILE* file, encoding_t encoding, bool bom)
-      : file_(file), encoding_(encoding), mark_(bom ? &find_encoding(converts(encoding) ? encoding : encoding_utf8) : nullptr) {
+      : file_(file),
+        encoding_(encoding),
+        mark_(bom ? &find_encoding(converts(encoding) ? encoding : encoding_utf8) : nullptr) {
     // Whole buffers only: the stream's own buffer would split each one in two
     // writes.
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -93,7 +95,8 @@ class file_output final : public text_output {
     const int count = bytes_to_utf16(encoding_utf8, p, static_cast<int>(n), order, units_.data(),
                                      static_cast<unsigned>(n), invalid_utf8::refuse);
     if (count <= 0) return false;
-    if (encoding_ != encoding_utf7) return put(reinterpret_cast<const char*>(units_.data()), count * sizeof(char16_t));
+    if (encoding_ != encoding_utf7)
+      return put(reinterpret_cast<const char*>(units_.data()), count * sizeof(char16_t));
     const int room = converted_size_bound(encoding_utf16le, units_.data(), count, encoding_utf7);
     if (bytes_.size() < static_cast<std::size_t>(room)) bytes_.resize(static_cast<std::size_t>(room));
     const int written = wide_to_multibyte(encoding_utf7, units_.data(), count, bytes_.data(), room);

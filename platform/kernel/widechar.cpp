@@ -38,9 +38,13 @@ void encode_utf8(const char16_t* p, const char16_t* end, byte_sink& out) {
   }
 }
 
+// is_direct without a branch, so that four units can be judged at once.
+bool direct_unit(char16_t u) { return platform::utf7::direct_characters[u & 0x7F] & (u < 0x80); }
+
 // The end of the run of direct characters that starts at p.
 const char16_t* direct_run_end(const char16_t* p, const char16_t* end) {
-  while (p < end && platform::utf7::is_direct(*p)) ++p;
+  while (end - p >= 4 && (direct_unit(p[0]) & direct_unit(p[1]) & direct_unit(p[2]) & direct_unit(p[3]))) p += 4;
+  while (p < end && direct_unit(*p)) ++p;
   return p;
 }
 

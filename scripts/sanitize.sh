@@ -46,6 +46,7 @@ seed fuzz_bmp_decoder -iname '*.bmp'
 seed fuzz_ico_decoder -iname '*.ico'
 seed fuzz_any_decoder ! -name '*.py' ! -name '*.md' ! -name '*.txt'
 seed fuzz_png_differential -iname '*.png'
+seed fuzz_split ! -name '*.py' ! -name '*.md' ! -name '*.txt'
 
 # Escaped texts as UTF-16LE units, the form the unescaping fuzzer reads.
 mkdir -p "$work/fuzz_unescape"
@@ -107,7 +108,7 @@ done
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 fuzzers=(fuzz_png_decoder fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
-         fuzz_any_decoder fuzz_png_differential)
+         fuzz_any_decoder fuzz_png_differential fuzz_split)
 fuzzers+=(fuzz_unescape)
 fuzzers+=(fuzz_json_text fuzz_binary_document)
 fuzzers+=(fuzz_text_conversion)

@@ -9,7 +9,7 @@ set -euo pipefail
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libboost-regex-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
-  libdeflate-dev libgtk-3-dev
+  libdeflate-dev libgtk-3-dev libfast-float-dev libdragonbox-dev
 )
 # The tests and their outside judges, the sanitizer build and the
 # benchmark's peers.

@@ -128,9 +128,10 @@ class writer {
   // and name. False when it would nest too deep or holds an escape the reader
   // refuses; a container with children is opened.
   bool write_child(const node* child, bool first, const frame& f);
-  // The same where the text needs escaping or outgrows the buffer, or for a
-  // root among members (written without a name); only write_child calls it,
-  // after its checks.
+  // The same where a name or string holds a quote or ends in a backslash (see
+  // write_quoted), where the member outgrows the buffer, or for a root among
+  // members (written without a name); only write_child calls it, after its
+  // checks, so it always succeeds.
   bool write_child_slowly(const node* child, bool first, const frame& f);
   // before, text in quotes, then after. Stored text as written: a quote behind
   // an even run of backslashes gets one more, and an odd final run is
@@ -200,7 +201,7 @@ bool writer::write_child(const node* child, bool first, const frame& f) {
   const node_type_t type = child->type();
   // Empty containers count as well: what is written loads.
   if (type == type_nodes && stack_.size() + 1 > max_nesting_depth) return false;
-  // So does every escape, in names and strings alike.
+  // Every escape in names and strings must load too (escape_rule.h).
   if (type == type_string && !escapes_readable(child->stored_string())) return false;
   if (!f.array && !child->has_flag(flag_root) && !escapes_readable(child->name())) return false;
   if (!f.array && child->has_flag(flag_root)) return write_child_slowly(child, first, f);

@@ -18,6 +18,7 @@ namespace {
 
 using platform::com::ref;
 
+// Larger frames are decoded but not split, so that a run covers many inputs.
 constexpr std::uint64_t max_split_pixels = 1 << 22;
 
 void require(HRESULT hr, const char* what) {

@@ -74,7 +74,8 @@ std::uint32_t digits_value(std::uint64_t v, unsigned count) noexcept {
 // The run of decimal digits at p, eight at a time while the text has eight
 // bytes left; their value is taken into w (modulo 2^64: callers count the
 // digits and read longer runs otherwise). Answers the end of the run.
-inline __attribute__((always_inline)) const char* read_digits(const char* p, const char* end, std::uint64_t& w) noexcept {
+inline __attribute__((always_inline)) const char* read_digits(const char* p, const char* end,
+                                                             std::uint64_t& w) noexcept {
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);

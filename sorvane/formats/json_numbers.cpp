@@ -154,8 +154,9 @@ constexpr std::ptrdiff_t most_significand_digits = 19, most_exponent_digits = 9;
 // The real of the text [digits, last) behind its sign, from what the scanner
 // read: the significand w of `count` digits and the power of ten q, when both
 // were within the limits above. The library's Eisel-Lemire step takes them as
-// they are (reading the text again would cost as much as the scan); the few
-// it cannot decide, and longer texts, it reads from the text.
+// they are (its from_chars, reading the text again, made a canada parse take
+// half again as many instructions); the few it cannot decide, and longer
+// texts, it reads from the text.
 double decimal_real(const char* digits, const char* last, std::uint64_t w, std::int64_t q, std::ptrdiff_t count,
                     bool exact_exponent, bool negative) noexcept {
   if (count > most_significand_digits || !exact_exponent) return read_real(digits, last, negative);

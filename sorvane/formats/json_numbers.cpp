@@ -92,8 +92,10 @@ inline __attribute__((always_inline)) const char* read_digits(const char* p, con
 // The grammar accumulates the digit runs of a real in a double and refuses a
 // run at the digit that would overflow it. Only runs of hundreds of digits
 // can; below that the run is always whole.
+constexpr std::ptrdiff_t shortest_overflowing_run = 300;
+
 const char* overflowing_digit(const char* first, const char* last) noexcept {
-  if (last - first < 300) return nullptr;
+  if (last - first < shortest_overflowing_run) return nullptr;
   static const double max = std::numeric_limits<double>::max();
   static const double max_div_radix = max / 10;
   double n = 0;
@@ -180,10 +182,16 @@ bool scan_real(const char* digits, const char* p, const char* end, std::uint64_t
   const char* const fraction = point ? ++p : p;
   if (point) p = read_digits(p, end, w);
   const char* const fraction_end = p;
-  if ((!whole && fraction_end == fraction) || overflowing_digit(digits, integer_end)) return false;
+  if (!whole && fraction_end == fraction) return false;
+  // One length test for both runs: only long ones can overflow.
+  const char* stop = nullptr;
+  if (fraction_end - digits >= shortest_overflowing_run) {
+    if (overflowing_digit(digits, integer_end)) return false;
+    stop = overflowing_digit(fraction, fraction_end);
+  }
   std::int64_t q = -(fraction_end - fraction);
   bool exact_exponent = true;
-  if (const char* stop = overflowing_digit(fraction, fraction_end)) {
+  if (stop) {
     // An overflowing fraction ends where the overflow stopped it, with no
     // exponent.
     if (!whole) return false;

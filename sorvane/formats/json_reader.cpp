@@ -29,7 +29,6 @@
 #include "sorvane/formats/nesting.h"
 #include "sorvane/formats/quote_scan.h"
 #include "sorvane/model/document_memory.h"
-#include "sorvane/model/node_pool.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
@@ -77,10 +76,8 @@ class parser {
   parser(const char* first, const char* last, node* root)
       : end_(last), p_(first), root_(root), memory_(root->memory()) {}
 
-  // Children not yet listed die with the parser (a failed or aborted parse).
-  ~parser() {
-    for (node* n : children_) delete n;
-  }
+  // Children not yet listed (a failed or aborted parse) hold nothing outside
+  // the document's memory: they go with the document.
   parser(const parser&) = delete;
   parser& operator=(const parser&) = delete;
 
@@ -149,9 +146,9 @@ class parser {
   bool value(const char*& p, node* current, node*& container, frame* frames, std::size_t& depth, bool& opened);
   // Lists the children of container, which closes (f's).
   void list_children(node* container, const frame& f);
-  // A new unlisted child of parent, held by children_ until its container
-  // closes.
-  node* new_child(node* parent);
+  // A new unlisted child of parent (the container of f), held by children_
+  // until its container closes.
+  node* new_child(node* parent, const frame& f);
   // A NUL-terminated copy of [first, last) in the document's memory.
   const char* keep(const char* first, const char* last, std::uint32_t& size);
 
@@ -163,7 +160,6 @@ class parser {
   std::unique_ptr<frame[]> frames_{new frame[max_nesting_depth]};
   std::vector<node*> children_;  // the open containers' children, in order
   document_memory& memory_;
-  node_pool::batch blocks_;  // the new nodes' memory, one lock per batch
   static constexpr char quote_ = json_literals[literal_quote][0];
   static constexpr char colon_ = json_literals[literal_separator][0];
   static constexpr char comma_ = json_literals[literal_comma][0];
@@ -190,10 +186,10 @@ void parser::list_children(node* container, const frame& f) {
   children_.resize(f.first_child);
 }
 
-node* parser::new_child(node* parent) {
-  children_.push_back(nullptr);  // room first: a failed push leaves no node behind
-  node* n = new (blocks_) node(parent, node::unlisted_t{});
-  children_.back() = n;
+node* parser::new_child(node* parent, const frame& f) {
+  const auto place = static_cast<std::uint32_t>(children_.size() - f.first_child);
+  node* n = node::new_unlisted(parent, place, memory_);
+  children_.push_back(n);
   return n;
 }
 
@@ -316,7 +312,7 @@ bool parser::run() {
     }
     node* current;
     if (f.array) {
-      current = new_child(container);
+      current = new_child(container, f);
     } else {
       const char *name_first, *name_last, *name_end;
       if (!at(q, quote_)) {
@@ -330,7 +326,7 @@ bool parser::run() {
       if (!quoted(q, name_first, name_last, name_end)) return fail();
       std::uint32_t size;
       const char* name = keep(name_first, name_last, size);
-      current = new_child(container);
+      current = new_child(container, f);
       current->refer_name(name, size);
       // The colon mostly follows the name at once.
       q = name_end != end_ && *name_end == colon_ ? name_end : skip(name_end);
@@ -388,39 +384,22 @@ node_ptr_t parse_document(const grenwick::text_file& text) {
 
 namespace {
 
-// A whole file's bytes as the text reader takes them (its length within
-// max_text_file_bytes, a short read leaving zeros), read once into a buffer
-// of their own: no zero-fill before the read, no stream. Empty when the file
-// cannot be opened or sized.
-template <typename Char>
-std::pair<std::unique_ptr<char[]>, std::size_t> read_bytes(const Char* path) {
-  const grenwick::file_t file = grenwick::open_file(path, grenwick::open_read | grenwick::open_binary);
-  if (!file) return {};
-  std::FILE* const f = file.get();
-  const off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
-  const auto size = static_cast<std::size_t>(std::clamp<off_t>(end, 0, grenwick::max_text_file_bytes));
-  if (size == 0 || fseeko(f, 0, SEEK_SET) != 0) return {};
-  std::unique_ptr<char[]> bytes(new char[size]);
-  const std::size_t n = std::fread(bytes.get(), 1, size, f);
-  std::memset(bytes.get() + n, 0, size - n);
-  return {std::move(bytes), size};
-}
-
-// UTF-8 text, with its mark or without one, is parsed where it was read; a
-// text behind another encoding's mark goes through the text reader, which
-// converts it.
+// The file is read once, whole. UTF-8 text, with its mark or without one, is
+// parsed where it was read; a text behind another encoding's mark is
+// converted first.
 template <typename Char>
 node_ptr_t load(const Char* path) {
   if (!path) return nullptr;
-  const auto [bytes, size] = read_bytes(path);
-  const char* const first = bytes.get();
+  grenwick::file_bytes file;
+  const grenwick::read_status status = grenwick::read_whole_file(path, grenwick::max_text_file_bytes, file);
+  if (status != grenwick::read_ok) throw std::logic_error(grenwick::describe(status));
+  const char* const first = file.data.get();
   const grenwick::encoding_info_t& found =
-      grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), std::min<std::size_t>(size, 8));
-  if (found.id == grenwick::encoding_unknown) return parse_json(first, first + size);
-  if (found.id == grenwick::encoding_utf8) return parse_json(first + found.bom_length, first + size);
+      grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), file.size);
+  if (found.id == grenwick::encoding_unknown || found.id == grenwick::encoding_utf8)
+    return parse_json(first + found.bom_length, first + file.size);
   grenwick::text_file text;
-  grenwick::read_text_file(path, text);
-  return parse_document(text);
+  return parse_document(grenwick::decode_text(file, text));
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ bool writer::write_child(const node* child, bool first, const frame& f) {
   const node_type_t type = child->type();
   // Empty containers count as well: what is written loads.
   if (type == type_nodes && stack_.size() + 1 > max_nesting_depth) return false;
-  // So does every escape, in names and strings alike.
+  // Every escape in names and strings must load too (escape_rule.h).
   if (type == type_string && !escapes_readable(child->stored_string())) return false;
   if (!f.array && !child->has_flag(flag_root) && !escapes_readable(child->name())) return false;
   if (!f.array && child->has_flag(flag_root)) return write_child_slowly(child, first, f);

@@ -8,21 +8,49 @@ namespace sorvane {
 namespace _sorvane_intern {
 namespace {
 
-// Each chunk is as large as all before it together, within these bounds: few
-// chunks for a large document, at most one largest chunk left unused.
+// Each text chunk is as large as all before it together, within these
+// bounds: few chunks for a large document, at most one largest chunk left
+// unused.
 constexpr std::size_t smallest_chunk = 4096 - 64;
-constexpr std::size_t largest_chunk = 256 * 1024 - 64;
+constexpr std::size_t largest_chunk = 64 * 1024 - 64;
 constexpr std::size_t chunk_header = alignof(std::max_align_t);
+// Node runs double in the same way, from one page up to 32 KiB: at most one
+// such run left partly unused.
+constexpr std::size_t largest_run_pages = 16;
 
 }  // namespace
 
 document_memory::~document_memory() {
+  for (const auto& run : runs_) {
+    unpoison(run.first, run.second);
+    std::free(run.first);
+  }
   while (chunks_ != nullptr) {
     chunk* c = chunks_;
     chunks_ = c->next;
     unpoison(c, c->size);
     std::free(c);
   }
+}
+
+// The untouched pages and their blocks stay poisoned until used.
+void document_memory::next_page() {
+  if (next_page_ == run_end_) {
+    const std::size_t pages = runs_.empty() ? 1 : std::min(runs_.back().second / page_bytes * 2, largest_run_pages);
+    const std::size_t bytes = pages * page_bytes;
+    runs_.reserve(runs_.size() + 1);  // before the run: a failed step keeps nothing
+    auto* run = static_cast<char*>(std::aligned_alloc(page_bytes, bytes));
+    if (run == nullptr) throw std::bad_alloc();
+    runs_.emplace_back(run, bytes);
+    poison(run, bytes);
+    next_page_ = run;
+    run_end_ = run + bytes;
+  }
+  unpoison(next_page_, page_header);
+  *reinterpret_cast<document_memory**>(next_page_) = this;
+  next_node_ = next_page_ + page_header;
+  page_end_ = next_node_ + nodes_per_page * node_bytes;
+  next_page_ += page_bytes;
 }
 
 char* document_memory::add_chunk(std::size_t bytes, std::size_t align) {

@@ -13,7 +13,7 @@ bool search_node_by_name_t::operator()(const node* slot) const noexcept {
 }
 
 node* node::first_child() const noexcept {
-  return content_.type() == type_nodes ? content_.value.nodes[0] : nullptr;
+  return size() != 0 ? content_.value.items[0] : nullptr;
 }
 
 node* node::first_sibling() const noexcept {
@@ -23,10 +23,7 @@ node* node::first_sibling() const noexcept {
 
 node* node::next_sibling() const noexcept {
   const node* up = parent();
-  if (up == nullptr || up->type() != type_nodes) return nullptr;
-  const child_list& siblings = up->content_.value.nodes;
-  auto found = std::find(siblings.begin(), siblings.end(), this);
-  return found != siblings.end() && ++found != siblings.end() ? *found : nullptr;
+  return up != nullptr ? up->at(content_.place + 1) : nullptr;
 }
 
 node* node::root() const noexcept {
@@ -37,29 +34,37 @@ node* node::root() const noexcept {
 
 node* node::get_child(std::string_view name) const {
   if (size() == 0) return nullptr;
-  const child_list& children = content_.nodes();
-  const auto found = std::find_if(children.begin(), children.end(), search_node_by_name_t{name});
-  return found != children.end() ? *found : nullptr;
+  node* const* const first = children();
+  node* const* const last = first + size();
+  node* const* const found = std::find_if(first, last, search_node_by_name_t{name});
+  return found != last ? *found : nullptr;
 }
 
 void node::erase_child(node* child) noexcept {
-  if (child == nullptr || content_.type() != type_nodes) return;
-  // In place, also in a list in document memory: it only shrinks.
-  child_list& list = content_.value.nodes;
-  node** const slot = std::find(list.begin(), list.end(), child);
-  if (slot == list.end()) return;
-  delete child;
-  std::memmove(slot, slot + 1, static_cast<std::size_t>(list.end() - (slot + 1)) * sizeof(node*));
-  --list.count;
+  // A search, not the child's place: a pointer this list does not hold is
+  // never read.
+  if (child == nullptr || size() == 0) return;
+  node** const first = content_.value.items;
+  node** const last = first + size();
+  node** const slot = std::find(first, last, child);
+  if (slot != last) erase_at(static_cast<std::uint32_t>(slot - first));
+}
+
+// In place, also in a list in document memory: it only shrinks. The places
+// behind the gap move down with their nodes.
+void node::erase_at(std::uint32_t place) noexcept {
+  node_content& c = content_;
+  dispose(c.value.items[place]);
+  std::memmove(c.value.items + place, c.value.items + place + 1, (c.value_size - place - 1) * sizeof(node*));
+  --c.value_size;
+  for (std::uint32_t i = place; i < c.value_size; ++i) c.value.items[i]->content_.place = i;
 }
 
 void node::erase() noexcept {
-  if (parent() != nullptr) std::unique_ptr<node, node_deleter> self(this);
+  if (node* up = parent()) up->erase_at(content_.place);
 }
 
-void node_deleter::operator()(node* n) const noexcept {
-  if (n->parent() != nullptr) n->parent()->erase_child(n);
-}
+void node_deleter::operator()(node* n) const noexcept { n->erase(); }
 
 }  // namespace _sorvane_intern
 }  // namespace sorvane

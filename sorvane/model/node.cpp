@@ -16,11 +16,12 @@ namespace sorvane {
 namespace _sorvane_intern {
 
 // A document holds one node per value, so the node stays at its fields: the
-// kind and ownership bytes, the name (size and pointer), the parent link and
-// the value union (a text or a child list at most). 40 bytes on a 64-bit build.
+// kind and ownership bytes, the name (size and pointer), the parent link, the
+// value (a scalar, or a pointer and its count) and the place in the parent's
+// list. 40 bytes on a 64-bit build.
 static_assert(sizeof(node) == sizeof(node_content), "a node is its content and nothing more");
-static_assert(sizeof(node_content::value_t) == 2 * sizeof(void*), "the union is a pointer and two 32-bit counts");
-static_assert(sizeof(node_content) <= 8 + 3 * sizeof(void*) + sizeof(node_content::value_t), "no field beyond these");
+static_assert(sizeof(node_content::value_t) == sizeof(std::int64_t), "the union is one scalar or pointer");
+static_assert(sizeof(node_content) <= 16 + 3 * sizeof(void*), "no field beyond these");
 
 const char empty_text[1] = {0};
 
@@ -43,9 +44,16 @@ void free_text(const char* data) noexcept { ::operator delete(const_cast<char*>(
 // ---- node_content ----
 
 node_content::~node_content() {
+  if (has_flag(flag_root)) end_document();
   destroy_value(type());
   release_name();
-  if (has_flag(flag_root)) delete link.memory;  // after every text and list in it
+  if (has_flag(flag_root)) delete link.memory;  // after every node, text and list in it
+}
+
+void node_content::end_document() noexcept {
+  if (type() != type_nodes) return;
+  if (link.memory->heap_used()) destroy_children(true);
+  value_size = 0;
 }
 
 void node_content::release_name() noexcept {
@@ -54,7 +62,7 @@ void node_content::release_name() noexcept {
 }
 
 void node_content::release_string() noexcept {
-  if (owned & owned_string) free_text(value.string.data);
+  if (owned & owned_string) free_text(value.text);
   owned = static_cast<unsigned char>(owned & ~owned_string);
 }
 
@@ -69,20 +77,23 @@ void node_content::set_name(std::string_view text) {
 void node_content::set_string(std::string_view text) {
   const char* copy = copy_text(text);
   release_string();
-  value.string = {copy, static_cast<std::uint32_t>(text.size())};
+  value.text = copy;
+  value_size = static_cast<std::uint32_t>(text.size());
   if (copy != empty_text) owned = static_cast<unsigned char>(owned | owned_string);
 }
 
 void node_content::refer_string(const char* data, std::uint32_t size) noexcept {
   release_string();
-  value.string = {data, size};
+  value.text = data;
+  value_size = size;
 }
 
 void node_content::create_value(node_type_t t) {
   if ((t == type_string || t == type_nodes) && type() != t)
     throw_node_error(t == type_string ? not_string_message : not_nodes_message);
-  value.nodes = {nullptr, 0, 0};
-  if (t == type_string) value.string = {empty_text, 0};
+  value.items = nullptr;
+  value_size = 0;
+  if (t == type_string) value.text = empty_text;
 }
 
 void node_content::destroy_value(node_type_t t) {
@@ -90,11 +101,13 @@ void node_content::destroy_value(node_type_t t) {
     (void)string_value();
     release_string();
   } else if (t == type_nodes) {
-    child_list& list = nodes();
-    destroy_children();
-    if (list.capacity != 0) ::operator delete(list.items);
+    (void)nodes();
+    destroy_children(false);
+    if (owned & owned_list) ::operator delete(value.items);
+    owned = static_cast<unsigned char>(owned & ~owned_list);
   }
-  value.nodes = {nullptr, 0, 0};
+  value.items = nullptr;
+  value_size = 0;
 }
 
 void node_content::change_type(node_type_t t) {
@@ -111,38 +124,30 @@ void node_content::change_type(node_type_t t) {
 
 std::string_view node_content::string_value() const {
   if (type() != type_string) throw_node_error(not_string_message);
-  return {value.string.data, value.string.size};
+  return {value.text, value_size};
 }
 
-child_list& node_content::nodes() {
+node** node_content::nodes() const {
   if (type() != type_nodes) throw_node_error(not_nodes_message);
-  return value.nodes;
-}
-
-const child_list& node_content::nodes() const {
-  if (type() != type_nodes) throw_node_error(not_nodes_message);
-  return value.nodes;
+  return value.items;
 }
 
 // ---- construction ----
 
+static_assert(sizeof(node) == document_memory::node_bytes, "the document's node blocks fit a node");
+static_assert(alignof(node) <= alignof(document_memory*), "node blocks follow a pointer in their page");
+
 node::node() {
+  content_.link.memory = new document_memory();
   content_.set_flags(flag_root, false);
   content_.set_type(type_nodes);
 }
 
-node::node(node* parent) {
-  if (parent == nullptr) return;
-  parent->append_child(this);
-  content_.link.parent = parent;
-}
-
 node::node(node* parent, std::string_view name, node_type_t type) {
-  if (parent == nullptr) return;
   // The name is copied before the append (the content frees it when the
   // append fails): once listed, nothing can fail, so no list ever holds a
   // half-built node.
-  content_.set_name(name);
+  set_name(name);
   parent->append_child(this);
   content_.link.parent = parent;
   content_.set_type(type);
@@ -150,37 +155,46 @@ node::node(node* parent, std::string_view name, node_type_t type) {
 
 node::~node() = default;
 
-document_memory& node::memory() {
-  if (content_.link.memory == nullptr) content_.link.memory = new document_memory();
-  return *content_.link.memory;
+void node::dispose(node* child) noexcept {
+  document_memory& memory = document_memory::of(child);
+  child->~node();
+  memory.release_node(child);
 }
 
-node* node::append_child(node* child) {
+document_memory& node::memory() const noexcept {
+  return has_flag(flag_root) ? *content_.link.memory : document_memory::of(this);
+}
+
+void node::set_name(std::string_view name) {
+  content_.set_name(name);
+  if (content_.owned & owned_name) memory().note_heap_use();
+}
+
+void node::append_child(node* child) {
   if (content_.type() != type_nodes) content_.set_type(type_nodes);
-  if (child == nullptr) return nullptr;
-  child_list& list = content_.value.nodes;
-  if (list.count == list.capacity || list.capacity == 0) {
-    // The heap's smallest block holds three pointers: room for them from the
-    // start spares the growth steps of short lists at no cost in memory.
-    constexpr std::size_t most = std::numeric_limits<std::uint32_t>::max();
-    if (list.count == most) throw std::length_error("child list");
-    const std::size_t room = std::min<std::size_t>(std::max<std::size_t>(3, std::size_t{list.count} * 2), most);
-    auto** items = static_cast<node**>(::operator new(room * sizeof(node*)));
-    if (list.count != 0) std::memcpy(items, list.items, list.count * sizeof(node*));
-    if (list.capacity != 0) ::operator delete(list.items);
-    list.items = items;
-    list.capacity = static_cast<std::uint32_t>(room);
+  node_content& c = content_;
+  const std::uint32_t count = c.value_size;
+  if (!(c.owned & owned_list) || count == list_room(count)) {
+    if (count == std::numeric_limits<std::uint32_t>::max()) throw std::length_error("child list");
+    auto** items = static_cast<node**>(::operator new(list_room(std::size_t{count} + 1) * sizeof(node*)));
+    if (count != 0) std::memcpy(items, c.value.items, count * sizeof(node*));
+    if (c.owned & owned_list) ::operator delete(c.value.items);
+    c.value.items = items;
+    c.owned = static_cast<unsigned char>(c.owned | owned_list);
+    memory().note_heap_use();
   }
-  list.items[list.count++] = child;
-  return child;
+  c.value.items[count] = child;
+  c.value_size = count + 1;
+  child->content_.place = count;
 }
 
 void node::adopt_children(node* const* children, unsigned count, document_memory& memory) {
-  child_list& list = content_.nodes();
+  (void)content_.nodes();
   if (count == 0) return;
   auto** items = static_cast<node**>(memory.allocate(std::size_t{count} * sizeof(node*), alignof(node*)));
   std::memcpy(items, children, std::size_t{count} * sizeof(node*));
-  list = {items, count, 0};
+  content_.value.items = items;
+  content_.value_size = count;
 }
 
 // ---- setters ----
@@ -190,12 +204,14 @@ void node::set_null() { content_.set_type(type_null); }
 void node::set_string(std::string_view value) {
   if (content_.type() == type_string) {
     content_.set_string(value);  // a failed copy changes nothing
-    return;
+  } else {
+    const char* copy = copy_text(value);  // before the type changes, as above
+    content_.set_type(type_string);
+    content_.value.text = copy;
+    content_.value_size = static_cast<std::uint32_t>(value.size());
+    if (copy != empty_text) content_.owned = static_cast<unsigned char>(content_.owned | owned_string);
   }
-  const char* copy = copy_text(value);  // before the type changes, as above
-  content_.set_type(type_string);
-  content_.value.string = {copy, static_cast<std::uint32_t>(value.size())};
-  if (copy != empty_text) content_.owned = static_cast<unsigned char>(content_.owned | owned_string);
+  if (content_.owned & owned_string) memory().note_heap_use();
 }
 
 void node::set_node() { content_.set_type(type_nodes); }
@@ -246,7 +262,7 @@ grenwick::u8string node::get_string(const grenwick::u8string& d) const {
 
 // ---- add operations ----
 
-node* node::add_null(std::string_view name) { return new node(this, name, type_null); }
+node* node::add_null(std::string_view name) { return new (memory()) node(this, name, type_null); }
 
 node* node::add_integer(std::string_view name, std::int64_t value, bool hex) {
   return add_child(name, [&](node& child) { child.set_integer(value, hex); });

@@ -9,6 +9,11 @@
 // Getters answer the caller's default for a node of another type; navigation
 // and lookup answer null or 0 and never throw for a missing node. Only lack of
 // memory throws in ordinary use. One thread per tree at a time.
+//
+// A document's nodes, and the texts and lists its readers store, live in
+// the document's memory (sorvane/model/document_memory.h), which its root
+// owns and frees at once; a setter's text and a list grown by an append are
+// heap blocks of the node's own. A node never moves to another document.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +25,7 @@
 
 #include "grenwick/not_copyable.h"
 #include "grenwick/ustring.h"
+#include "sorvane/model/document_memory.h"
 #include "sorvane/model/node_error.h"
 
 namespace sorvane {
@@ -49,10 +55,6 @@ enum node_flag_t : unsigned char {
 constexpr unsigned char type_mask = 0x0f;
 
 class node;
-class document_memory;
-namespace node_pool {
-class batch;
-}
 
 // The owning pointer to a root, as the readers hand it out.
 using node_ptr_t = std::unique_ptr<node>;
@@ -66,28 +68,27 @@ extern const char empty_text[1];
 enum owned_t : unsigned char {
   owned_name = 0x01,
   owned_string = 0x02,
+  owned_list = 0x04,  // the child list is a heap block of the node's own
 };
 
-// A node's children in append order; the node owns them. The slots are the
-// node's own heap block when capacity is not 0, else document memory (a
-// reader made the list at its exact size) or none; the first append after
-// that moves them to a block of the node's own.
-struct child_list {
-  node** items;
-  std::uint32_t count;
-  std::uint32_t capacity;
-
-  unsigned size() const noexcept { return count; }
-  node* operator[](unsigned i) const noexcept { return i < count ? items[i] : nullptr; }
-  node** begin() const noexcept { return items; }
-  node** end() const noexcept { return items + count; }
-};
+// The slots of a child list the node owns: list_room(count) at least. A list
+// the node does not own (a reader made it at its exact size in document
+// memory) moves to a block of its own on the first append.
+inline std::size_t list_room(std::size_t count) noexcept {
+  // The heap's smallest block holds three pointers: room for them from the
+  // start spares the growth steps of short lists at no cost in memory.
+  std::size_t room = 3;
+  while (room < count) room *= 2;
+  return room;
+}
 
 // The value part of a node. Only the union member of the current type lives;
-// integer, real and boolean share one scalar slot.
+// integer, real and boolean share one scalar slot, and a text or a child
+// list keeps its count beside it.
 class node_content {
  public:
-  node_content() noexcept : kind(0), owned(0), name_size(0), name_data(empty_text), link{nullptr} {}
+  node_content() noexcept
+      : kind(0), owned(0), name_size(0), name_data(empty_text), link{nullptr}, value{0}, value_size(0), place(0) {}
   ~node_content();
   node_content(const node_content&) = delete;
   node_content& operator=(const node_content&) = delete;
@@ -132,19 +133,15 @@ class node_content {
 
   // Type-guarded access: node_error unless the type matches.
   std::string_view string_value() const;
-  child_list& nodes();
-  const child_list& nodes() const;
+  // The child list's slots (value_size of them).
+  node** nodes() const;
 
   union value_t {
-    struct text_t {
-      const char* data;
-      std::uint32_t size;
-    };
     std::int64_t integer;
     double real;
     unsigned char boolean;
-    text_t string;
-    child_list nodes;
+    const char* text;  // NUL-terminated
+    node** items;
   };
 
   unsigned char kind;
@@ -157,40 +154,46 @@ class node_content {
     document_memory* memory;
   } link;
   value_t value;
+  std::uint32_t value_size;  // the text's bytes or the count of children
+  // The index in the parent's list: a walk to the next sibling needs no
+  // search. Kept by every change to the list.
+  std::uint32_t place;
 
  private:
   void change_type(node_type_t t);
   void release_name() noexcept;
   void release_string() noexcept;
   // Empties the child list, first to last, each slot nulled before its node
-  // dies; subtrees go the same way, walked with a loop, not recursion.
-  void destroy_children() noexcept;
+  // dies; subtrees go the same way, walked with a loop, not recursion. Each
+  // dead node's block goes back to the document, unless the document ends.
+  void destroy_children(bool document_ends) noexcept;
+  // A root's first step when it dies: the nodes are visited only when some
+  // hold heap blocks; all else goes with the document's memory.
+  void end_document() noexcept;
 };
 
 class node final : public grenwick::not_copyable {
  public:
-  // An empty object with flag_root, no parent, no name.
+  // A root: an empty object with flag_root, no parent, no name, and a
+  // document memory of its own. Children are made by the add operations
+  // (and a reader's new_unlisted) in their root's memory, and die through
+  // their parent.
   node();
-  // An unnamed null child appended to parent (when not null).
-  explicit node(node* parent);
-  // A named child of the given type appended to parent; with a null parent
-  // a parentless, unnamed null node.
-  node(node* parent, std::string_view name, node_type_t type);
-  // An unnamed null child of parent that no list holds yet: a reader lists
-  // its children at once when the container closes (adopt_children).
-  struct unlisted_t {};
-  node(node* parent, unlisted_t) noexcept { content_.link.parent = parent; }
   // Destroys the value (every child, first to last, at any depth without
   // recursing per level) and then the name; a root last frees its
   // document's memory. Does not unlink from the parent.
   ~node();
 
-  // Nodes live in the node pool (sorvane/model/node_pool.h).
-  static void* operator new(std::size_t size);
-  static void operator delete(void* p, std::size_t size) noexcept;
-  // new (batch) node(...): a block from the batch, one lock per batch.
-  static void* operator new(std::size_t size, node_pool::batch& from);
-  static void operator delete(void* p, node_pool::batch& from) noexcept;
+  // A root's block is the general heap's.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void operator delete(void* p) noexcept { ::operator delete(p); }
+
+  // An unnamed null child of parent that no list holds yet, in memory, the
+  // memory of parent's document: a reader lists the children at once when
+  // their container closes (adopt_children), this one at place.
+  static node* new_unlisted(node* parent, std::uint32_t place, document_memory& memory) {
+    return new (memory) node(parent, unlisted_t{}, place);
+  }
 
   // Readable state.
   unsigned char kind() const noexcept { return content_.kind; }
@@ -199,11 +202,7 @@ class node final : public grenwick::not_copyable {
   bool is_array() const noexcept { return type() == type_nodes && has_flag(flag_array); }
   // NUL-terminated: name().data() is a C string.
   std::string_view name() const noexcept { return content_.name(); }
-  void set_name(std::string_view name) { content_.set_name(name); }
-
-  // Appends an existing node (a non-container becomes an empty object first);
-  // null is not listed and gives null. Does not set the child's parent link.
-  node* append_child(node* child);
+  void set_name(std::string_view name);
 
   // Setters: the node takes the type and the value.
   void set_null();
@@ -236,22 +235,22 @@ class node final : public grenwick::not_copyable {
 
   // The readers' way in: texts and lists kept in the memory of the
   // document this node belongs to (its root's), never copied again.
-  // The memory of a root, made on first use.
-  document_memory& memory();
+  document_memory& memory() const noexcept;
   // A NUL-terminated name or string value (the node becomes a string) that
   // lives in the document's memory.
   void refer_name(const char* data, std::uint32_t size) noexcept { content_.refer_name(data, size); }
   void refer_string(const char* data, std::uint32_t size) noexcept {
     if (content_.type() == type_null) {  // a reader's new node: nothing to destroy
       content_.kind = static_cast<unsigned char>(content_.kind | type_string);
-      content_.value.string = {data, size};
+      content_.value.text = data;
+      content_.value_size = size;
       return;
     }
     content_.set_type(type_string);
     content_.refer_string(data, size);
   }
   // The list of an empty object or array becomes a copy of count children
-  // (unlisted nodes of this parent) in memory.
+  // (unlisted nodes of this parent, each made for its place) in memory.
   void adopt_children(node* const* children, unsigned count, document_memory& memory);
 
   // Add operations: a new named child with a value, appended at the end (a
@@ -272,18 +271,18 @@ class node final : public grenwick::not_copyable {
   node* root() const noexcept;  // this node when it has no parent
   // Inline: a writer calls them once per child.
   unsigned size() const noexcept {
-    return content_.type() == type_nodes ? content_.value.nodes.size() : 0;
+    return content_.type() == type_nodes ? content_.value_size : 0;
   }
-  node* at(unsigned index) const noexcept { return index < size() ? content_.value.nodes.items[index] : nullptr; }
+  node* at(unsigned index) const noexcept { return index < size() ? content_.value.items[index] : nullptr; }
   node* get_child(std::string_view name) const;
   // The list behind size(): for a walker that visits every child in turn.
-  node* const* children() const noexcept { return content_.value.nodes.items; }
+  node* const* children() const noexcept { return content_.value.items; }
   // The value as stored, for a walker that switched on type() already: no
   // check and no conversion.
   std::int64_t stored_integer() const noexcept { return content_.value.integer; }
   double stored_real() const noexcept { return content_.value.real; }
   bool stored_boolean() const noexcept { return content_.value.boolean != 0; }
-  std::string_view stored_string() const noexcept { return {content_.value.string.data, content_.value.string.size}; }
+  std::string_view stored_string() const noexcept { return {content_.value.text, content_.value_size}; }
 
   // Removal: destroys the child (when in this node's list) with its subtree.
   void erase_child(node* child) noexcept;
@@ -303,15 +302,33 @@ class node final : public grenwick::not_copyable {
 
  private:
   friend class node_content;
+  // A named child of the given type appended to parent.
+  node(node* parent, std::string_view name, node_type_t type);
+  struct unlisted_t {};
+  node(node* parent, unlisted_t, std::uint32_t place) noexcept {
+    content_.link.parent = parent;
+    content_.place = place;
+  }
+  // A child's block comes from its document's memory; the delete is only
+  // for a constructor that failed.
+  static void* operator new(std::size_t, document_memory& memory) { return memory.allocate_node(); }
+  static void operator delete(void* p, document_memory& memory) noexcept { memory.release_node(p); }
+
+  // Appends child (a non-container becomes an empty object first).
+  void append_child(node* child);
   template <typename Setter>
   node* add_child(std::string_view name, Setter&& setter);
+  // Destroys the child at place in this node's list and closes the gap.
+  void erase_at(std::uint32_t place) noexcept;
+  // Destroys a child and gives its block back to its document.
+  static void dispose(node* child) noexcept;
 
   node_content content_;
 };
 
 template <typename Setter>
 node* node::add_child(std::string_view name, Setter&& setter) {
-  node* child = new node(this, name, type_null);
+  node* child = new (memory()) node(this, name, type_null);
   try {
     setter(*child);
   } catch (...) {

@@ -48,7 +48,7 @@ node* step(node* current, std::string_view token, bool create) {
   if (is_bracket_token(token)) {
     if (create && token[1] == '+') {
       if (current->type() == type_null) current->set_array();
-      if (current->is_array()) return new node(current);
+      if (current->is_array()) return current->add_null({});
       return current;  // a scalar or an object: the step has no effect
     }
     const unsigned long position = read_position(token.substr(1, token.size() - 2));

@@ -53,20 +53,44 @@ TEST(OwningList, EraseTakesOnlyWhatItHolds) {
   list.erase(p[1]);
   EXPECT_EQ(log, (std::vector<std::string>{"1:x-x"}));
   ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], p[0]);
-  EXPECT_EQ(list[1], p[2]);
-  EXPECT_EQ(list[2], nullptr);
+  EXPECT_EQ(list.find(p[0]), p[0]);
   EXPECT_EQ(list.find(p[2]), p[2]);
   EXPECT_EQ(list.find(p[1]), nullptr);
   log.clear();
   list.clear();
+  ASSERT_EQ(log.size(), 2u);  // the erased one is not deleted again
+  EXPECT_EQ(log[0][0], '0');
+  EXPECT_EQ(log[1][0], '2');
+}
+
+// Erasing in any order keeps the rest, in append order, each found again.
+TEST(OwningList, ErasesInAnyOrderKeepTheRestInOrder) {
+  std::vector<std::string> log;
+  probe_list list;
+  std::vector<probe*> p;
+  for (int id = 0; id < 10; ++id) {
+    p.push_back(new probe{id, &log, &list});
+    list.push_back(p.back());
+  }
+  for (int id : {9, 0, 4, 8, 2, 6}) list.erase(p[id]);
+  std::string rest;
+  for (const probe* slot : list)
+    if (slot) rest += std::to_string(slot->id);
+  EXPECT_EQ(rest, "1357");
+  EXPECT_EQ(list.size(), 4u);
+  for (int id = 0; id < 10; ++id) EXPECT_EQ(list.find(p[id]), rest.find('0' + id) != rest.npos ? p[id] : nullptr) << id;
+  list.push_back(p[0] = new probe{10, &log, &list});
+  log.clear();
+  list.clear();
+  EXPECT_EQ(log.size(), 5u);
+  EXPECT_EQ(log.back().substr(0, 3), "10:");
 }
 
 TEST(OwningList, ArrayDeleterFreesBuffersAndClearKeepsTheRoom) {
   obj_list<unsigned char, grenwick::array_deleter<unsigned char>> buffers;
   buffers.reserve(16);
   for (int i = 0; i < 16; ++i) buffers.push_back(new unsigned char[8]);
-  const unsigned char* first = buffers[0];
+  const unsigned char* first = *buffers.begin();
   EXPECT_EQ(buffers.find(first), first);
   buffers.clear();
   EXPECT_EQ(buffers.size(), 0u);

@@ -256,10 +256,11 @@ TEST(PngFastPath, DamagedOrUnusualDataGetsLibpngsVerdict) {
 
 // Deflate streams at the edges of what zlib takes (tests/scripts/deflate_pngs.py):
 // more than 286 literal/length or 30 distance codes, repeated code lengths
-// past the declared codes, the fixed code's reserved symbols, and their
-// valid neighbours. libdeflate inflates several of the bad ones; the fast
-// path must leave them to libpng, and take the good ones. Pillow judges
-// too.
+// past the declared codes or before any, the fixed code's reserved symbols,
+// and their valid neighbours; two of more than 1 MiB of rows, which are
+// walked beside the inflation. libdeflate inflates several of the bad ones;
+// the fast path must leave them to libpng, and take the good ones. Pillow
+// judges too.
 TEST(PngFastPath, DeflateEdgesGetZlibsVerdict) {
   test_support::temp_dir dir;
   const test_support::run_result made =
@@ -267,7 +268,7 @@ TEST(PngFastPath, DeflateEdgesGetZlibsVerdict) {
   ASSERT_EQ(made.status, 0) << made.err;
   std::vector<std::string> files;
   find_pngs(dir.path(), files);
-  ASSERT_GE(files.size(), 18u);
+  ASSERT_EQ(files.size(), 21u);
   for (const std::string& path : files) {
     const std::string name = path.substr(path.rfind('/') + 1);
     const bool good = name.compare(0, 3, "ok_") == 0;

@@ -7,8 +7,9 @@ the data) and bad_<what>.png (zlib refuses it; libdeflate takes some).
 
 usage: deflate_pngs.py OUTDIR [--seeds]
 
---seeds also writes PNGs compressed by zlib at level 9 (dynamic blocks) over
-varied data, as seeds for the PNG differential fuzzer.
+--seeds writes the PNG differential fuzzer's seeds instead: the files under
+1 MiB (its input limit) and PNGs compressed by zlib at level 9 (dynamic
+blocks) over varied data.
 """
 import os
 import struct
@@ -37,6 +38,15 @@ class Bits:
     def code(self, code, length):
         self.put(int(format(code, "0%db" % length)[::-1], 2), length)
 
+    def stored(self, data):
+        """data as non-final stored blocks."""
+        for at in range(0, len(data), 65535):
+            part = data[at:at + 65535]
+            self.put(0, 3)
+            if self.n:
+                self.put(0, 8 - self.n)
+            self.out += struct.pack("<HH", len(part), len(part) ^ 0xFFFF) + part
+
     def finish(self):
         if self.n:
             self.out.append(self.acc & 0xFF)
@@ -64,12 +74,15 @@ def complete(n):
     return [bits] * short + [bits + 1] * (n - short)
 
 
-def dynamic_block(raw, literals, distances, run=None):
+def dynamic_block(raw, literals, distances, run=None, repeat_first=False, stored=b""):
     """One final dynamic block of raw as literals. literals and distances are
     the code lengths declared (HLIT = len(literals), HDIST = len(distances));
     run = (symbol, repeat, covered) writes the last `covered` lengths as one
-    repeat code of `repeat`."""
+    repeat code of `repeat`; repeat_first writes the first three as a repeat
+    of the length before them, which there is not. `stored` comes first, in
+    stored blocks."""
     bits = Bits()
+    bits.stored(stored)
     bits.put(1, 1)
     bits.put(2, 2)
     bits.put(len(literals) - 257, 5)
@@ -83,6 +96,10 @@ def dynamic_block(raw, literals, distances, run=None):
     pre = canonical(precode)
     lengths = literals + distances
     plain = lengths if run is None else lengths[: len(lengths) - run[2]]
+    if repeat_first:
+        bits.code(pre[16], precode[16])
+        bits.put(0, 2)
+        plain = plain[3:]
     for l in plain:
         bits.code(pre[l], precode[l])
     if run is not None:
@@ -151,8 +168,8 @@ def copy_tail(raw, distance, length):
     return out
 
 
-def hostile():
-    """(name, PNG) pairs."""
+def dynamic_code_edges():
+    """(name, PNG) pairs of code counts and repeated code lengths."""
     w, h = 16, 8
     raw = grey_rows(w, h)
     files = []
@@ -166,8 +183,26 @@ def hostile():
         for verdict, repeat in [("ok", covered), ("bad", covered + 1)]:
             files.append(("%s_run%d_%s" % (verdict, sym, "to_end" if verdict == "ok" else "past_end"),
                           dynamic_block(raw, complete(257), tail, (sym, repeat, covered))))
-    pngs = [(name, png(w, h, zlib_wrap(block, raw))) for name, block in files]
+    files.append(("bad_run16_first", dynamic_block(raw, complete(257), [1], repeat_first=True)))
+    return [(name, png(w, h, zlib_wrap(block, raw))) for name, block in files]
 
+
+def big_edges():
+    """Over 1 MiB of rows, which the fast path inflates and walks side by
+    side: stored blocks, then the last rows in a dynamic block."""
+    pngs = []
+    w, h = 1024, 1024
+    raw = grey_rows(w, h)
+    head = bytes(raw[:len(raw) - 3 * (w + 1)])
+    for name, hlit in [("ok_hlit_286_big", 286), ("bad_hlit_287_big", 287)]:
+        block = dynamic_block(raw[len(head):], complete(hlit), complete(1), stored=head)
+        pngs.append((name, png(w, h, zlib_wrap(block, raw))))
+    return pngs
+
+
+def fixed_code_edges():
+    """(name, PNG) pairs of the fixed code's reserved symbols and their neighbours."""
+    pngs = []
     # The fixed code's distance symbols 30 and 31 and literal/length symbols
     # 286 and 287 are coded but mean nothing; 29 and 285 are the last that do.
     # 51,400 bytes, so that a distance of 49,153 stays inside the data.
@@ -208,7 +243,8 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     os.makedirs(sys.argv[1], exist_ok=True)
-    files = hostile() + (seeds() if "--seeds" in sys.argv[2:] else [])
+    files = dynamic_code_edges() + fixed_code_edges()
+    files += seeds() if "--seeds" in sys.argv[2:] else big_edges()
     for name, data in files:
         with open(os.path.join(sys.argv[1], name + ".png"), "wb") as f:
             f.write(data)

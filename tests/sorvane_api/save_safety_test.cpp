@@ -10,6 +10,7 @@
 
 #include "support/files.h"
 #include "support/run_program.h"
+#include "support/sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,6 +21,7 @@ using test_support::write_file;
 // A Python host through ctypes, in a process of its own: no earlier save has
 // touched its signals.
 TEST(SorvaneSaveSafety, TheHostsSignalHandlingStaysItsOwn) {
+  if (TEST_SHADOW_SANITIZER) GTEST_SKIP() << "plain Python cannot load a library built with sanitizers";
   Dl_info info{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&sorvane_save), &info), 0);
   test_support::temp_dir dir;

@@ -8,6 +8,7 @@
 
 #include "sorvane/formats/json_reader.h"
 #include "support/files.h"
+#include "support/node_tree.h"
 #include "support/json_reference_grammar.h"
 #include "support/temp_dir.h"
 #include "support/typed_tree.h"
@@ -197,7 +198,19 @@ TEST(JsonReader, LoadsFilesByTheirMark) {
     test_support::write_file(path, c.bytes);
     EXPECT_EQ(loaded(path), c.expected) << "bytes: " << c.bytes;
   }
-  EXPECT_EQ(loaded(dir / "missing.json"), failed);
+  // A file that cannot be read says so instead of failing as empty text.
+  EXPECT_EQ(loaded(dir / "missing.json"), "error:cannot open the file");
+  EXPECT_EQ(loaded(dir.path()), "error:cannot open the file");
+}
+
+// The lists a parse makes at once know each child's place, as appends do.
+TEST(JsonReader, SiblingWalkMeetsEveryChild) {
+  const std::string text = R"({"a":[1,[2,3],{"x":4,"y":[]},6],"b":{},"c":[,7]})";
+  const node_ptr_t root = parse_json(text.data(), text.data() + text.size());
+  EXPECT_EQ(test_support::sibling_walk_faults(*root), "");
+  root->at(0)->at(1)->erase();
+  root->at(0)->add_null("");
+  EXPECT_EQ(test_support::sibling_walk_faults(*root), "");
 }
 
 }  // namespace

@@ -33,6 +33,28 @@ TEST(Navigation, SiblingsParentsAndRoot) {
   EXPECT_EQ(count, root.size());
 }
 
+// Each child knows its place in the list: appends, erases from the front,
+// the middle and the end, and a list emptied and filled again keep it right.
+TEST(Navigation, SiblingWalkFollowsEveryChange) {
+  node root;
+  for (int i = 0; i < 8; ++i) root.add_integer("", i, false);
+  node* inner = root.add_array("inner");
+  inner->add_null("")->add_boolean("b", true);
+  EXPECT_EQ(test_support::sibling_walk_faults(root), "");
+  root.erase_child(root.at(0));
+  root.at(3)->erase();
+  root.erase_child(root.at(root.size() - 2));
+  root.add_string("", "after");
+  EXPECT_EQ(tree_text(root), "{:1,:2,:3,:5,:6,inner:[{b:true}],:\"after\"}");
+  EXPECT_EQ(test_support::sibling_walk_faults(root), "");
+  EXPECT_EQ(root.at(4)->next_sibling(), root.at(5));
+  EXPECT_EQ(root.at(root.size() - 1)->next_sibling(), nullptr);
+  while (root.size() != 0) root.at(root.size() / 2)->erase();
+  root.add_null("again");
+  EXPECT_EQ(root.first_child()->next_sibling(), nullptr);
+  EXPECT_EQ(test_support::sibling_walk_faults(root), "");
+}
+
 TEST(Navigation, PositionsAndSizes) {
   node root;
   EXPECT_EQ(root.at(0), nullptr);
@@ -86,9 +108,6 @@ TEST(Navigation, EraseRemovesOnlyWhatBelongs) {
 
   root.erase();  // a root stays as it is
   EXPECT_EQ(tree_text(root), "{z:3}");
-  node loose(nullptr);
-  loose.erase();
-  EXPECT_EQ(loose.type(), type_null);
 
   root.at(0)->set_string("s");
   root.at(0)->erase_child(root.at(0));  // not a container: nothing happens
@@ -101,11 +120,11 @@ TEST(Navigation, NodeDeleterGoesThroughTheParent) {
     std::unique_ptr<node, node_deleter> child(root.add_null("c"));
   }
   EXPECT_EQ(root.size(), 0u);
-  node loose(nullptr);
+  root.add_integer("i", 1, false);
   {
-    std::unique_ptr<node, node_deleter> keep(&loose);  // no parent: left alone
+    std::unique_ptr<node, node_deleter> keep(&root);  // no parent: left alone
   }
-  EXPECT_EQ(loose.type(), type_null);
+  EXPECT_EQ(tree_text(root), "{i:1}");
 }
 
 }  // namespace

@@ -28,20 +28,6 @@ TEST(Node, RootIsAnEmptyObject) {
   EXPECT_TRUE(root.has_flag(flag_root));
 }
 
-TEST(Node, ChildConstructorsAppendAndLink) {
-  node root;
-  node* unnamed = new node(&root);
-  node* named = new node(&root, "n", type_string);
-  EXPECT_EQ(tree_text(root), "{:null,n:\"\"}");
-  EXPECT_EQ(unnamed->parent(), &root);
-  EXPECT_EQ(named->parent(), &root);
-  EXPECT_EQ(named->kind(), type_string);
-
-  node loose(nullptr, "ignored", type_string);  // no parent: nothing of it applies
-  EXPECT_EQ(loose.kind(), type_null);
-  EXPECT_TRUE(loose.name().empty());
-}
-
 TEST(Node, HexFlagFollowsOnlySetInteger) {
   node root;
   node* n = root.add_integer("i", 5, true);

@@ -2,13 +2,13 @@
 // This program does not link the library, so its dlclose is the last one.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "sorvane/api/sorvane.h"
+#include "support/heap_count.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -42,7 +42,7 @@ F* function(void* library, const char* name) {
 
 TEST(SorvaneUnload, DlcloseUnloadsTheLibraryAndFreesWhatItHeld) {
   ASSERT_FALSE(library_mapped());
-  const std::size_t heap_before = mallinfo2().uordblks;
+  const long long heap_before = test_support::heap_in_use();
   void* library = dlopen(SORVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
 
@@ -66,13 +66,14 @@ TEST(SorvaneUnload, DlcloseUnloadsTheLibraryAndFreesWhatItHeld) {
     ASSERT_NE(alloc(1000, 1000), nullptr);
   }
   if (heap_measurable) {
-    ASSERT_GT(mallinfo2().uordblks, heap_before + 4 * 1000 * 1000);
+    ASSERT_GT(test_support::heap_in_use(), heap_before + 4 * 1000 * 1000);
   }
 
   ASSERT_EQ(dlclose(library), 0);
   EXPECT_FALSE(library_mapped());
   if (heap_measurable) {
-    EXPECT_LT(mallinfo2().uordblks, heap_before + 64 * 1024);
+    // The heap keeps some freed small blocks in its caches, counted as in use.
+    EXPECT_LT(test_support::heap_in_use(), heap_before + 256 * 1024);
   }
 }
 

@@ -7,7 +7,11 @@
 
 namespace test_support {
 
-inline long long heap_in_use() { return static_cast<long long>(mallinfo2().uordblks); }
+// Blocks large enough to get a mapping of their own count too.
+inline long long heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long long>(info.uordblks + info.hblkhd);
+}
 
 inline bool heap_counted() {
   const struct mallinfo2 info = mallinfo2();

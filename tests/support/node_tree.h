@@ -45,4 +45,19 @@ inline std::string tree_text(const sorvane::_sorvane_intern::node& n) {
   return out.str();
 }
 
+// The nodes below n where a walk by next_sibling does not meet the children
+// that at() gives, in the same order, each with its parent link and in its
+// parent's document memory: "" when every list agrees.
+inline std::string sibling_walk_faults(const sorvane::_sorvane_intern::node& n, const std::string& at = "") {
+  std::string faults;
+  unsigned i = 0;
+  for (const auto* c = n.first_child(); c != nullptr; c = c->next_sibling(), ++i) {
+    const std::string here = at + "/" + std::to_string(i);
+    if (c != n.at(i) || c->parent() != &n || &c->memory() != &n.memory()) faults += here + " ";
+    faults += sibling_walk_faults(*c, here);
+  }
+  if (i != n.size()) faults += at + ":count ";
+  return faults;
+}
+
 }  // namespace test_support

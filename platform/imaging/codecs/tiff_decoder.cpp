@@ -79,8 +79,9 @@ class tiff_image final : public image_decoder {
     file_.size = data_->size();
   }
 
-  // Walks every directory once: where each starts, and that no two strips
-  // or tiles of any of them share bytes (E_SHARED_IMAGE_DATA).
+  // Walks every directory once: where each starts, that no two strips or
+  // tiles of any of them share bytes (E_SHARED_IMAGE_DATA), and the pixels
+  // of all pages together (E_FILE_PIXELS).
   HRESULT open() {
     // "m": no mapping, so libtiff never holds a pointer into the shared
     // bytes; "c": strips as stored, not cut into pieces of a few rows.
@@ -92,10 +93,15 @@ class tiff_image final : public image_decoder {
       auto index = std::make_shared<tiff_index>();
       index->frames = TIFFNumberOfDirectories(tif);
       codec_detail::byte_ranges used;
+      file_pixels pixels;
       do {
         index->offsets.push_back(TIFFCurrentDirOffset(tif));
         if (!take_striles(tif, data_->size(), used)) return E_SHARED_IMAGE_DATA;
+        std::uint32_t width = 0, height = 0;
+        if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+          pixels.add(width, height);
       } while (index->offsets.size() < index->frames && TIFFReadDirectory(tif));
+      if (const HRESULT hr = pixels.check(); FAILED(hr)) return hr;
       if (index->frames > 1) last_index.keep(data_, index);
       index_ = std::move(index);
     }

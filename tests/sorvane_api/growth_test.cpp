@@ -1,0 +1,122 @@
+// Through the C interface, walks over a list, frees of returned texts and
+// destroys of documents cost in step with the count of items, in any order:
+// ten times the items take about ten times as long (a search from the start
+// of a list each time would take a hundred).
+#include <gtest/gtest.h>
+#include <sorvane.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "support/growth.h"
+
+namespace {
+
+// Linear work at ten times the size stays well below this; quadratic work
+// lands near 100.
+constexpr double most_growth = 40;
+
+// The order in which the items made first to last are given back.
+enum class order { newest_first, oldest_first, shuffled };
+
+template <typename T>
+void put_in(order o, std::vector<T>& items) {
+  if (o == order::newest_first) std::reverse(items.begin(), items.end());
+  if (o == order::shuffled) std::shuffle(items.begin(), items.end(), std::mt19937(7));
+}
+
+sorvane_node* list_of(unsigned n) {
+  sorvane_node* root = sorvane_create_root();
+  for (unsigned i = 0; i < n; ++i) sorvane_node_add_integer(root, "", i, 0);
+  return root;
+}
+
+TEST(Growth, SiblingWalk) {
+  const double g = test_support::growth(
+      [](unsigned n, auto mark) {
+        sorvane_node* root = list_of(n);
+        unsigned seen = 0;
+        mark();
+        for (sorvane_node* c = sorvane_node_first_child(root); c; c = sorvane_node_next_sibling(c)) ++seen;
+        mark();
+        EXPECT_EQ(seen, n);
+        EXPECT_EQ(sorvane_last_error(), 8);  // the walk ends on "no more nodes"
+        sorvane_destroy(root);
+      },
+      20000, 200000);
+  EXPECT_LT(g, most_growth);
+}
+
+TEST(Growth, WalkByIndex) {
+  const double g = test_support::growth(
+      [](unsigned n, auto mark) {
+        sorvane_node* root = list_of(n);
+        long long sum = 0;
+        mark();
+        for (unsigned i = 0; i < n; ++i) sum += sorvane_node_get_integer(sorvane_node_at(root, i), 0);
+        mark();
+        EXPECT_EQ(sum, static_cast<long long>(n) * (n - 1) / 2);
+        sorvane_destroy(root);
+      },
+      20000, 200000);
+  EXPECT_LT(g, most_growth);
+}
+
+// Items given back in a shuffled order cost more than in the order they
+// were made (the memory is visited out of order) but not by this much;
+// a search of the list for each would cost thousands of times more.
+constexpr double most_disorder = 20;
+
+// Texts made and freed in the order o, through the interface.
+void free_texts(order o, unsigned n, const std::function<void()>& mark) {
+  sorvane_node* root = sorvane_create_root();
+  sorvane_node* s = sorvane_node_add_string(root, "s", "text");
+  std::vector<char*> texts(n);
+  char* text = nullptr;
+  for (char*& t : texts) t = sorvane_node_get_string(s, &text, "");
+  put_in(o, texts);
+  mark();
+  for (char* t : texts) sorvane_free(t);
+  mark();
+  EXPECT_EQ(sorvane_last_error(), 0);
+  sorvane_free(texts[0]);  // already freed: refused
+  EXPECT_EQ(sorvane_last_error(), 7);  // no such buffer
+  sorvane_destroy(root);
+}
+
+// Documents made and destroyed in the order o.
+void destroy_roots(order o, unsigned n, const std::function<void()>& mark) {
+  std::vector<sorvane_node*> roots(n);
+  for (sorvane_node*& r : roots) sorvane_node_add_null(r = sorvane_create_root(), "n");
+  put_in(o, roots);
+  mark();
+  for (sorvane_node* r : roots) sorvane_destroy(r);
+  mark();
+  EXPECT_EQ(sorvane_last_error(), 0);
+  sorvane_destroy(roots[0]);  // already destroyed: refused
+  EXPECT_EQ(sorvane_last_error(), 3);  // no such root
+}
+
+TEST(Growth, FreesInAnyOrder) {
+  for (const order o : {order::newest_first, order::oldest_first}) {
+    const double g = test_support::growth([o](unsigned n, auto mark) { free_texts(o, n, mark); }, 10000, 100000);
+    EXPECT_LT(g, most_growth) << static_cast<int>(o);
+  }
+  const double ordered = test_support::best_time([](unsigned n, auto mark) { free_texts(order::newest_first, n, mark); }, 100000);
+  const double shuffled = test_support::best_time([](unsigned n, auto mark) { free_texts(order::shuffled, n, mark); }, 100000);
+  EXPECT_LT(shuffled / ordered, most_disorder);
+}
+
+TEST(Growth, DestroysInAnyOrder) {
+  for (const order o : {order::newest_first, order::oldest_first}) {
+    const double g = test_support::growth([o](unsigned n, auto mark) { destroy_roots(o, n, mark); }, 2000, 20000);
+    EXPECT_LT(g, most_growth) << static_cast<int>(o);
+  }
+  const double ordered = test_support::best_time([](unsigned n, auto mark) { destroy_roots(order::newest_first, n, mark); }, 20000);
+  const double shuffled = test_support::best_time([](unsigned n, auto mark) { destroy_roots(order::shuffled, n, mark); }, 20000);
+  EXPECT_LT(shuffled / ordered, most_disorder);
+}
+
+}  // namespace

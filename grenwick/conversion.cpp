@@ -30,10 +30,11 @@ char16_t swapped(char16_t u) { return static_cast<char16_t>((u >> 8) | (u << 8))
 
 }  // namespace
 
-int multibyte_to_wide(encoding_t from, const char* src, int n, char16_t* dst, int cap) {
+int multibyte_to_wide(encoding_t from, const char* src, int n, char16_t* dst, int cap, invalid_utf8 invalid) {
   const std::uint32_t cp = code_page_of(from);
   if (cp >= code_page_unknown) return 0;
-  const int r = MultiByteToWideChar(cp, 0, src, n, dst, cap);
+  const bool refuse = invalid == invalid_utf8::refuse && cp != CP_UTF7;
+  const int r = MultiByteToWideChar(cp, refuse ? MB_ERR_INVALID_CHARS : 0, src, n, dst, cap);
   return r < 0 ? 0 : r;
 }
 
@@ -44,9 +45,10 @@ int wide_to_multibyte(encoding_t to, const char16_t* src, int n, char* dst, int 
   return r < 0 ? 0 : r;
 }
 
-int bytes_to_utf16(encoding_t from, const char* src, int n, encoding_t to, char16_t* dst, unsigned cap) {
+int bytes_to_utf16(encoding_t from, const char* src, int n, encoding_t to, char16_t* dst, unsigned cap,
+                   invalid_utf8 invalid) {
   if (src == nullptr || n == 0) return 0;
-  const int r = multibyte_to_wide(from, src, n, dst, static_cast<int>(cap));
+  const int r = multibyte_to_wide(from, src, n, dst, static_cast<int>(cap), invalid);
   if (dst == nullptr || static_cast<unsigned>(r) > cap) return r;
   if (code_page_of(to) == code_page_utf16be) std::transform(dst, dst + r, dst, swapped);
   return r;
@@ -79,18 +81,59 @@ int utf16_to_bytes(encoding_t from, const char16_t* src, unsigned n, encoding_t 
   }
 }
 
-int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, char* dst, unsigned cap) {
+int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, char* dst, unsigned cap,
+                   invalid_utf8 invalid) {
   if (src == nullptr || n == 0) return 0;
   if (code_page_of(from) == code_page_of(to)) {
     if (dst != nullptr && n <= cap) std::copy(src, src + n, dst);
     return static_cast<int>(n);
   }
+  // Through UTF-16, in one pass into room for a unit a byte.
   const int count = static_cast<int>(n);
-  const int m = multibyte_to_wide(from, src, count, nullptr, 0);
+  std::vector<char16_t> units(n);
+  const int m = multibyte_to_wide(from, src, count, units.data(), count, invalid);
   if (m == 0) return 0;
-  std::vector<char16_t> units(static_cast<std::size_t>(m));
-  if (multibyte_to_wide(from, src, count, units.data(), m) == 0) return 0;
   return wide_to_multibyte(to, units.data(), m, dst, static_cast<int>(cap));
+}
+
+bool converts_through_utf16(encoding_t from, encoding_t to) noexcept {
+  const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
+  return from_page != to_page && from_page < code_page_unknown && to_page < code_page_unknown;
+}
+
+int converted_size_bound(encoding_t from, const char* src, int n, encoding_t to) {
+  if (src == nullptr || n <= 0) return 0;
+  const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
+  if (from_page >= code_page_unknown) return 0;
+  // A byte gives at most one UTF-16 unit; one code page is a copy.
+  const bool to_units = to_page == code_page_utf16le || to_page == code_page_utf16be;
+  return to_units || from_page == to_page ? n : 0;
+}
+
+int converted_size_bound(encoding_t from, const char16_t* src, int n, encoding_t to) {
+  if (src == nullptr || n <= 0) return 0;
+  const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
+  if (from_page == code_page_unknown || to_page == code_page_unknown) return 0;
+  if (to_page == code_page_utf16le || to_page == code_page_utf16be) return n;
+  if (from_page != code_page_utf16le) return 0;
+  if (to_page == CP_UTF7) {
+    // A unit alone in its base64 run is the most: '+', 3 digits and '-'.
+    constexpr int most = 5;
+    return n <= INT_MAX / most ? n * most : wide_to_multibyte(to, src, n, nullptr, 0);
+  }
+  // UTF-8: 1, 2 or 3 bytes a unit; a surrogate pair takes 4 of its 6.
+  // Counted in blocks of a fixed length, which the compiler turns into
+  // vector code.
+  constexpr int block = 16;
+  std::size_t bytes = static_cast<std::size_t>(n);
+  int i = 0;
+  for (; n - i >= block; i += block) {
+    unsigned extra = 0;
+    for (int k = 0; k < block; ++k) extra += (src[i + k] >= 0x80) + (src[i + k] >= 0x800);
+    bytes += extra;
+  }
+  for (; i < n; ++i) bytes += (src[i] >= 0x80) + (src[i] >= 0x800);
+  return bytes > static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes);
 }
 
 }  // namespace grenwick

@@ -1,5 +1,7 @@
 #include "grenwick/file.h"
 
+#include <sys/stat.h>
+
 #include "platform/crt.h"
 #include "platform/kernel.h"
 
@@ -35,7 +37,47 @@ const char* mode_text(open_mode_t mode) {
   return "";
 }
 
+template <typename Char>
+read_status read_whole(const Char* path, std::size_t max_bytes, file_bytes& out) {
+  out = file_bytes();
+  const file_t file = open_file(path, open_read | open_binary);
+  if (!file) return read_cannot_open;
+  struct stat st;
+  if (::fstat(fileno(file.get()), &st) != 0) return read_failed;
+  if (!S_ISREG(st.st_mode)) return read_not_regular_file;
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes) return read_too_big;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::unique_ptr<char[]> bytes(new char[size == 0 ? 1 : size]);
+  const std::size_t got = std::fread(bytes.get(), 1, size, file.get());
+  if (std::ferror(file.get())) return read_failed;
+  // Fewer bytes than the size, or one more behind them: the file changed.
+  if (got != size || std::fgetc(file.get()) != EOF) return std::ferror(file.get()) ? read_failed : read_changed;
+  out.data = std::move(bytes);
+  out.size = size;
+  return read_ok;
+}
+
 }  // namespace
+
+read_status read_whole_file(const char* path, std::size_t max_bytes, file_bytes& out) {
+  return read_whole(path, max_bytes, out);
+}
+
+read_status read_whole_file(const char16_t* path, std::size_t max_bytes, file_bytes& out) {
+  return read_whole(path, max_bytes, out);
+}
+
+const char* describe(read_status status) noexcept {
+  switch (status) {
+    case read_ok: return "read";
+    case read_cannot_open: return "cannot open the file";
+    case read_not_regular_file: return "not a regular file";
+    case read_too_big: return "file too big";
+    case read_changed: return "file changed while being read";
+    case read_failed: return "error while reading the file";
+  }
+  return "unknown read status";
+}
 
 file_t open_file(const char* path, open_mode_t mode) {
   if (path == nullptr) return file_t();

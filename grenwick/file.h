@@ -1,6 +1,7 @@
 // Opening C streams from mode flags, and their owning handle.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -27,5 +28,29 @@ using file_t = std::unique_ptr<std::FILE, close_file_deleter>;
 // The narrow name is taken as bytes; the 16-bit one as UTF-16.
 file_t open_file(const char* path, open_mode_t mode);
 file_t open_file(const char16_t* path, open_mode_t mode);
+
+// A whole file's bytes in a buffer of their own, not filled before the read.
+struct file_bytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
+// How a whole-file read ended; on anything but read_ok the bytes are empty.
+enum read_status {
+  read_ok,
+  read_cannot_open,       // no such file, no access, or a name that is no regular file
+  read_not_regular_file,  // what was opened is a folder, a device or a pipe
+  read_too_big,           // longer than the reader's limit
+  read_changed,           // the file grew or shrank while it was read
+  read_failed,            // the system reported an error while reading
+};
+
+// Reads the file at path whole, in one pass, into out; a file longer than
+// max_bytes is refused before anything is read. Only lack of memory throws.
+read_status read_whole_file(const char* path, std::size_t max_bytes, file_bytes& out);
+read_status read_whole_file(const char16_t* path, std::size_t max_bytes, file_bytes& out);
+
+// What a status means, in a few words.
+const char* describe(read_status status) noexcept;
 
 }  // namespace grenwick

@@ -1,9 +1,13 @@
 // Writing a file by name without destroying what was there: the bytes go to
-// a new file beside the target, which replaces the target only once every
-// write, the flush and the close have succeeded. The checks and carry-overs
-// are the platform's (platform/replace.h), shared with every other
-// write-beside-and-rename.
+// a new file beside the target, which takes the target's place only once
+// every write, the flush and the close have succeeded. The new file has no
+// name while it is written (where the file system allows), so a process that
+// dies meanwhile leaves nothing behind; the library touches no signal
+// handler. The checks and carry-overs are the platform's
+// (platform/replace.h), shared with every other write-beside-and-rename.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <string>
@@ -15,11 +19,14 @@ namespace grenwick {
 class file_replacement : public not_copyable {
  public:
   // posix_target: the target's POSIX path. A symbolic link is followed, so
-  // the link keeps pointing where it did; an existing target keeps its
-  // permission bits without set-id and sticky bits (and owner and group,
-  // where allowed). The new file is removed when SIGINT, SIGTERM or SIGHUP
-  // ends the process.
-  explicit file_replacement(const std::string& posix_target);
+  // the link keeps pointing where it did (a dangling one gets its file); a
+  // link that loops or whose chain is too long is refused. An existing
+  // target keeps its permission bits without set-id and sticky bits (and
+  // owner and group, where allowed). A target with more than one name is
+  // written through its own inode, so all its names see the new bytes.
+  // unnamed: false starts with a named new file, the way taken where the
+  // file system has no unnamed files.
+  explicit file_replacement(const std::string& posix_target, bool unnamed = true);
   ~file_replacement();  // an uncommitted new file is removed
 
   // The stream to write to; null when there is none, see in_place.
@@ -30,19 +37,22 @@ class file_replacement : public not_copyable {
   // Writes in place through stream; the replacement then only checks it.
   void adopt(std::FILE* stream) noexcept { stream_ = stream; }
 
-  // Checks the flush, that the new file's name still names it, and the
-  // close, then puts the new file in the target's place. false: the target
-  // is as it was (in place: what the stream took).
+  // Checks the flush, gives the new file a name, checks that the name still
+  // names it and the close, then puts it in the target's place (or copies it
+  // into a target with several names). false: the target is as it was (in
+  // place: what the stream took).
   bool commit();
 
  private:
   void discard() noexcept;
 
   std::string target_;
-  std::string temporary_;  // empty when writing in place
+  std::string temporary_;  // empty while the new file has no name, and in place
   std::FILE* stream_ = nullptr;
-  int signal_ticket_ = -1;
   bool in_place_ = false;
+  bool shared_ = false;  // the target has other names: written through
+  dev_t target_device_ = 0;
+  ino_t target_inode_ = 0;
 };
 
 }  // namespace grenwick

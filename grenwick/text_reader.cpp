@@ -1,110 +1,70 @@
 #include "grenwick/text_reader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <ios>
+#include <string>
 
-#include <array>
 #include "grenwick/conversion.h"
-#include "grenwick/file.h"
-#include "grenwick/stream_state.h"
-#include "platform/file_streambuf.h"
+#include "platform/detail/utf7.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit units are read low byte first");
 
 namespace grenwick {
 namespace {
 
-// A seek on a good stream that fails sets failbit; otherwise it ends by
-// clearing the state (an end of file met before is forgotten).
-std::streamoff seek(std::istream& in, std::streamoff off, std::ios_base::seekdir dir) {
-  const bool failed = in.fail();
-  std::streambuf* buf = in.rdbuf();
-  const std::streamoff at = buf ? std::streamoff(buf->pubseekoff(off, dir, std::ios_base::in)) : -1;
-  if (!failed && at == -1)
-    in.setstate(std::ios_base::failbit);
-  else
-    in.clear();
-  return at;
+// Whether the decoder has nothing pending behind the unit u, so that text cut
+// there converts part by part to what the whole would: a shifted UTF-7 run
+// ends at any byte that is no base64 digit and no '+'; a UTF-16 unit is
+// complete unless it opens a surrogate pair.
+bool clean_cut_after(char u) {
+  const auto c = static_cast<unsigned char>(u);
+  return c != '+' && platform::utf7::base64_value(c) < 0;
 }
+bool clean_cut_after(char16_t u) { return u < 0xD800 || u > 0xDBFF; }
 
-// The whole stream's length in bytes, within 0..max_text_file_bytes.
-std::streamoff stream_size(std::istream& in) {
-  istream_state<char> guard(in);
-  const std::streamoff end = seek(in, 0, std::ios_base::end);
-  return std::clamp<std::streamoff>(end, 0, max_text_file_bytes);
-}
-
-template <encoding_t N>
-basic_ustring<N>& read_units(std::istream& in, basic_ustring<N>& out, bool skip_bom) {
-  using unit = typename basic_ustring<N>::unit_type;
-  if (in.fail()) return out;
-  std::streamoff size = stream_size(in);
-  if (size == 0) {
-    out.clear();
-    return out;
-  }
-  istream_state<char> guard(in);
-  std::streamoff start = 0;
-  if (skip_bom) {
-    start = find_encoding(N).bom_length;
-    if (size < start) {
-      out.clear();
-      return out;
+// The text converted to UTF-8 a block at a time, each block cut where the
+// decoder has nothing pending (at once behind a block without such a place),
+// through one scratch buffer, and appended to a string whose room was taken
+// once: room never written costs no memory.
+template <typename Unit>
+void convert_in_blocks(encoding_t from, const Unit* p, std::size_t n, u8string& out) {
+  constexpr std::size_t block = 64 * 1024;
+  constexpr std::size_t most = 3;  // bytes of UTF-8 a unit of either source gives at most
+  out.clear();
+  out.reserve(most * n);
+  std::string scratch;
+  while (n > 0) {
+    std::size_t cut = std::min(n, block);
+    if (cut < n) {
+      std::size_t back = cut;
+      while (back > 0 && !clean_cut_after(p[back - 1])) --back;
+      if (back > 0)
+        cut = back;
+      else
+        while (cut < n && !clean_cut_after(p[cut - 1])) ++cut;
     }
-    size -= start;
+    scratch.resize(std::max(scratch.size(), std::min<std::size_t>(most * cut, INT_MAX)));
+    const int written = convert_into<encoding_utf8>(from, p, static_cast<int>(cut), scratch.data(),
+                                                    static_cast<int>(scratch.size()));
+    out.append(scratch.data(), static_cast<std::size_t>(written));
+    p += cut;
+    n -= cut;
   }
-  seek(in, start, std::ios_base::beg);
-  out.assign(static_cast<std::size_t>(size) / sizeof(unit), unit());
-  // A short read leaves zeros; an odd last byte of a 16-bit text is dropped.
-  const std::streamsize bytes = static_cast<std::streamsize>(out.size() * sizeof(unit));
-  if (bytes > 0 && in.rdbuf()) in.rdbuf()->sgetn(reinterpret_cast<char*>(out.data()), bytes);
-  return out;
-}
-
-// The reader of encoding N into a fresh string, converted to UTF-8.
-template <encoding_t N>
-void read_converted(std::istream& in, text_file& out) {
-  basic_ustring<N> raw;
-  read_units(in, raw, true);
-  out.content = convert_string<encoding_utf8>(raw);
 }
 
 template <typename Char>
 text_file& read_file(const Char* path, text_file& out) {
   if (path == nullptr) return out;
-  const file_t file = open_file(path, open_read | open_binary);
-  if (!file) {
+  file_bytes file;
+  if (read_whole_file(path, max_text_file_bytes, file) != read_ok) {
     out.content.clear();
     return out;
   }
-  platform::file_streambuf buffer(file.get());
-  std::istream in(&buffer);
-  const encoding_t found = detect_encoding(in).id;
-  switch (found) {
-    case encoding_utf7: read_converted<encoding_utf7>(in, out); break;
-    case encoding_utf16le: read_converted<encoding_utf16le>(in, out); break;
-    case encoding_utf16: read_converted<encoding_utf16>(in, out); break;
-    case encoding_utf16be: read_converted<encoding_utf16be>(in, out); break;
-    default: {  // UTF-8 behind its mark, or any text without one
-      u8string raw;
-      read_utf8(in, raw, found == encoding_utf8);
-      out.content = std::move(raw);
-    }
-  }
-  return out;
+  return decode_text(file, out);
 }
 
 }  // namespace
-
-const encoding_info_t& detect_encoding(std::istream& in) {
-  istream_state<char> guard(in);
-  seek(in, 0, std::ios_base::beg);
-  std::array<unsigned char, 8> probe;
-  const std::streamsize n =
-      in.rdbuf() ? in.rdbuf()->sgetn(reinterpret_cast<char*>(probe.data()), probe.size()) : 0;
-  return detect_encoding(probe.data(), static_cast<std::size_t>(n));
-}
 
 const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t size) noexcept {
   for (const encoding_info_t* row = &find_encoding(encoding_utf7); row->id != encoding_unknown; ++row) {
@@ -113,14 +73,29 @@ const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t s
   return find_encoding(encoding_unknown);
 }
 
-u7string& read_utf7(std::istream& in, u7string& out, bool skip_bom) { return read_units(in, out, skip_bom); }
-u8string& read_utf8(std::istream& in, u8string& out, bool skip_bom) { return read_units(in, out, skip_bom); }
-basic_ustring<encoding_utf16le>& read_utf16le(std::istream& in, basic_ustring<encoding_utf16le>& out, bool skip_bom) {
-  return read_units(in, out, skip_bom);
-}
-u16string& read_utf16le(std::istream& in, u16string& out, bool skip_bom) { return read_units(in, out, skip_bom); }
-basic_ustring<encoding_utf16be>& read_utf16le(std::istream& in, basic_ustring<encoding_utf16be>& out, bool skip_bom) {
-  return read_units(in, out, skip_bom);
+text_file& decode_text(const file_bytes& file, text_file& out) {
+  if (file.size > max_text_file_bytes) {
+    out.content.clear();
+    return out;
+  }
+  const char* const bytes = file.data.get();
+  const encoding_info_t& found = detect_encoding(reinterpret_cast<const unsigned char*>(bytes), file.size);
+  const char* const body = bytes + found.bom_length;
+  const std::size_t size = file.size - found.bom_length;
+  // file_bytes' own buffer keeps 16-bit units aligned (the marks take whole units).
+  const auto* const units = reinterpret_cast<const char16_t*>(body);
+  switch (found.id) {
+    case encoding_utf7:
+      convert_in_blocks(encoding_utf7, body, size, out.content);
+      break;
+    case encoding_utf16le:
+    case encoding_utf16:
+    case encoding_utf16be:
+      convert_in_blocks(found.id, units, size / sizeof(char16_t), out.content);
+      break;
+    default: out.content.assign(body, size);  // UTF-8 behind its mark, or any text without one
+  }
+  return out;
 }
 
 text_file& read_text_file(const char* path, text_file& out) { return read_file(path, out); }

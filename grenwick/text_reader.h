@@ -3,33 +3,29 @@
 #pragma once
 
 #include <cstddef>
-#include <istream>
 
 #include "grenwick/encoding.h"
+#include "grenwick/file.h"
 #include "grenwick/text.h"
-#include "grenwick/ustring.h"
 
 namespace grenwick {
 
-// The longest text a reader takes in: of a longer file, the first this many
-// bytes.
-constexpr std::streamoff max_text_file_bytes = 0x7FFFFFFF;
+// The longest text file a reader takes in (the conversions count in 32-bit
+// signed units); a longer one is refused.
+constexpr std::size_t max_text_file_bytes = 0x7FFFFFFF;
 
-// The row whose mark the stream's first bytes start with, else the
-// encoding_unknown row; the stream is put back where it stood.
-const encoding_info_t& detect_encoding(std::istream& in);
-// The same for the first size bytes at bytes.
+// The row whose mark the first size bytes at bytes start with, else the
+// encoding_unknown row.
 const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t size) noexcept;
 
-// The whole stream (after its mark when skip_bom) as raw units; the stream is
-// put back where it stood. UTF-16 units take their byte pairs low byte first.
-u7string& read_utf7(std::istream& in, u7string& out, bool skip_bom);
-u8string& read_utf8(std::istream& in, u8string& out, bool skip_bom);
-basic_ustring<encoding_utf16le>& read_utf16le(std::istream& in, basic_ustring<encoding_utf16le>& out, bool skip_bom);
-u16string& read_utf16le(std::istream& in, u16string& out, bool skip_bom);
-basic_ustring<encoding_utf16be>& read_utf16le(std::istream& in, basic_ustring<encoding_utf16be>& out, bool skip_bom);
+// A file's bytes as UTF-8 text: the mark picks the encoding and is dropped;
+// an odd last byte of a 16-bit text is dropped too. UTF-8 bytes are taken as
+// they are, unchecked. A file longer than max_text_file_bytes reads as empty
+// text.
+text_file& decode_text(const file_bytes& file, text_file& out);
 
-// A null path leaves out alone; a file that cannot be opened reads as empty.
+// A null path leaves out alone; a file that cannot be read whole (see
+// read_whole_file) reads as empty.
 text_file& read_text_file(const char* path, text_file& out);
 text_file& read_text_file(const char16_t* path, text_file& out);
 

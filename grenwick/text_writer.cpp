@@ -1,16 +1,16 @@
 #include "grenwick/text_writer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
-#include <ios>
 #include <string>
 #include <string_view>
 
 #include "grenwick/conversion.h"
 #include "grenwick/file.h"
 #include "grenwick/file_replacement.h"
-#include "grenwick/stream_state.h"
-#include "platform/file_streambuf.h"
+#include "platform/detail/utf7.h"
+#include "platform/kernel.h"
 #include "platform/text.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit units are written low byte first");
@@ -18,58 +18,9 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit units are writt
 namespace grenwick {
 namespace {
 
-template <encoding_t N>
-std::ostream& write_units(const basic_ustring<N>& s, std::ostream& out, bool bom) {
-  if (out.fail() || s.empty()) return out;
-  ostream_state<char> guard(out);
-  if (bom) {
-    const encoding_info_t& row = find_encoding(N);
-    const auto length = static_cast<std::streamsize>(row.bom_length);
-    if (out.rdbuf()->sputn(reinterpret_cast<const char*>(row.bom), length) != length)
-      out.setstate(std::ios_base::badbit);
-  }
-  // A short write shows when the guard's seek hands the bytes to the file.
-  out.rdbuf()->sputn(reinterpret_cast<const char*>(s.data()),
-                     static_cast<std::streamsize>(s.size() * sizeof(s[0])));
-  return out;
-}
-
-template <encoding_t N>
-std::ostream& write_any(const basic_ustring<N>& s, std::ostream& out, bool bom) {
-  if constexpr (N == encoding_utf7)
-    return write_utf7(s, out, bom);
-  else if constexpr (N == encoding_utf8)
-    return write_utf8(s, out, bom);
-  else
-    return write_utf16le(s, out, bom);
-}
-
 template <typename Char>
 std::string posix_path(const Char* path) {
   return platform::native_path(std::basic_string_view<Char>(path));
-}
-
-// Written beside the target and put in its place only when complete; a
-// target that must be written in place is opened only now.
-template <typename Char, encoding_t N>
-int write_whole(const Char* path, file_replacement& target, const basic_ustring<N>& converted, bool bom) {
-  if (target.in_place()) target.adopt(open_file(path, open_write | open_binary).release());
-  if (target.stream() == nullptr) return 0;
-  {
-    platform::file_streambuf buffer(target.stream());
-    std::ostream out(&buffer);
-    write_any(converted, out, bom);
-    if (!out.good()) return 0;
-  }
-  return target.commit() ? 1 : 0;
-}
-
-// Converted first, so a failed conversion touches no file.
-template <typename Char, encoding_t N>
-int write_converted(const Char* path, const text_file& text, const basic_ustring<N>& converted, bool bom) {
-  if (converted.empty() && !text.content.empty()) return 0;
-  file_replacement target(posix_path(path));
-  return write_whole(path, target, converted, bom);
 }
 
 // The encodings converted from UTF-8 before writing; every other id writes
@@ -79,82 +30,126 @@ bool converts(encoding_t encoding) noexcept {
          encoding == encoding_utf16be;
 }
 
-template <typename Char>
-int write_file(const Char* path, const text_file& text, encoding_t encoding, bool bom) {
-  if (path == nullptr) return 0;
-  switch (encoding) {
-    case encoding_utf7:
-      return write_converted(path, text, convert_string<encoding_utf7>(text.content), bom);
-    case encoding_utf16le:
-      return write_converted(path, text, convert_string<encoding_utf16le>(text.content), bom);
-    case encoding_utf16:
-      return write_converted(path, text, convert_string<encoding_utf16>(text.content), bom);
-    case encoding_utf16be:
-      return write_converted(path, text, convert_string<encoding_utf16be>(text.content), bom);
-    default:
-      return write_converted(path, text, text.content, bom);
-  }
+// UTF-8 that is not well formed would reach another encoding as U+FFFD, so
+// the file would not read back as the text: it is not written. A text too
+// long to measure here is one the conversion refuses as well.
+bool converts_exactly(const char* utf8, std::size_t n) {
+  if (n == 0 || n > static_cast<std::size_t>(INT_MAX)) return true;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, static_cast<int>(n),
+                             static_cast<char16_t*>(nullptr), 0) > 0;
 }
 
-// Full buffers go straight to the new file, the mark in front of the first;
-// a text that is the mark alone is empty, and an empty text gets no mark.
+// Whether text cut behind the UTF-8 byte c converts, part by part, to the
+// bytes the whole would: any ASCII character ends a UTF-8 sequence; for
+// UTF-7 it must also be one that leaves no base64 run open.
+bool clean_cut_after(encoding_t encoding, unsigned char c) {
+  if (c >= 0x80) return false;
+  return encoding != encoding_utf7 || c == '+' || platform::utf7::is_direct(c);
+}
+
+// Full buffers go straight to the file in its encoding, the mark in front of
+// the first bytes; an empty text gets no mark. A buffer to convert is
+// converted up to its last clean cut; the bytes behind it wait for the next
+// buffer.
 class file_output final : public text_output {
  public:
-  file_output(std::FILE* file, bool bom) : file_(file) {
+  file_output(std::FILE* file, encoding_t encoding, bool bom)
+      : file_(file), encoding_(encoding), mark_(bom ? &find_encoding(converts(encoding) ? encoding : encoding_utf8) : nullptr) {
     // Whole buffers only: the stream's own buffer would split each one in two
     // writes.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    if (!bom) return;
-    const encoding_info_t& row = find_encoding(encoding_utf8);
-    mark_ = row.bom_length;
-    append(reinterpret_cast<const char*>(row.bom), mark_);
   }
 
  private:
   bool take(const char* p, std::size_t n, bool last) override {
-    const bool mark_alone = first_ && last && n == mark_;
-    first_ = false;
-    return mark_alone || std::fwrite(p, 1, n, file_) == n;
+    if (!converts(encoding_)) return put(p, n);
+    // What waits has no clean cut: only the new bytes are searched.
+    std::size_t cut = n;
+    if (!last)
+      while (cut > 0 && !clean_cut_after(encoding_, static_cast<unsigned char>(p[cut - 1]))) --cut;
+    if (cut == 0 && !last) {
+      pending_.append(p, n);
+      return true;
+    }
+    const char* text = p;
+    std::size_t length = cut;
+    if (!pending_.empty()) {
+      pending_.append(p, cut);
+      text = pending_.data();
+      length = pending_.size();
+    }
+    const bool written = length == 0 || put_converted(text, length);
+    pending_.assign(p + cut, n - cut);
+    return written;
+  }
+
+  // Text that is no UTF-8 fails the conversion (see converts_exactly). UTF-16
+  // goes in one pass into room kept from buffer to buffer (a byte gives at
+  // most one unit); UTF-7 through its own string.
+  bool put_converted(const char* p, std::size_t n) {
+    constexpr invalid_utf8 refuse = invalid_utf8::refuse;
+    if (encoding_ == encoding_utf7) {
+      const u7string bytes = convert_units<encoding_utf7>(encoding_utf8, p, n, refuse);
+      return !bytes.empty() && put(bytes.data(), bytes.size());
+    }
+    if (n > static_cast<std::size_t>(INT_MAX)) return false;
+    if (units_.size() < n) units_.resize(n);
+    const int written = bytes_to_utf16(encoding_utf8, p, static_cast<int>(n), encoding_, units_.data(),
+                                       static_cast<unsigned>(n), refuse);
+    return written > 0 && put(reinterpret_cast<const char*>(units_.data()), written * sizeof(char16_t));
+  }
+
+  bool put(const char* p, std::size_t n) {
+    if (n == 0) return true;
+    if (mark_ != nullptr) {
+      const std::size_t length = mark_->bom_length;
+      const bool marked = std::fwrite(mark_->bom, 1, length, file_) == length;
+      mark_ = nullptr;
+      if (!marked) return false;
+    }
+    return std::fwrite(p, 1, n, file_) == n;
   }
 
   std::FILE* file_;
-  std::size_t mark_ = 0;
-  bool first_ = true;
+  encoding_t encoding_;
+  const encoding_info_t* mark_;  // still to be written
+  std::u16string units_;
+  std::string pending_;
 };
 
 template <typename Char>
 int write_filled(const Char* path, encoding_t encoding, bool bom, const text_filler& fill) {
   if (path == nullptr) return 0;
-  text_file text;
-  if (converts(encoding)) {
-    string_output out(text.content);
-    if (!fill(out) || !out.finish()) return 0;
-    return write_file(path, text, encoding, bom);
-  }
   file_replacement target(posix_path(path));
   if (target.in_place()) {
-    // Nothing reaches a target written in place before the text is whole.
-    string_output out(text.content);
-    if (!fill(out) || !out.finish()) return 0;
-    return write_whole(path, target, text.content, bom);
+    // Nothing reaches a target written in place before the text is whole and
+    // known to convert; it is opened only now.
+    text_file text;
+    string_output whole(text.content);
+    if (!fill(whole) || !whole.finish()) return 0;
+    if (converts(encoding) && !converts_exactly(text.content.data(), text.content.size())) return 0;
+    target.adopt(open_file(path, open_write | open_binary).release());
+    if (target.stream() == nullptr) return 0;
+    file_output out(target.stream(), encoding, bom);
+    out.append(text.content.data(), text.content.size());
+    if (!out.finish()) return 0;
+    return target.commit() ? 1 : 0;
   }
   if (target.stream() == nullptr) return 0;
-  file_output out(target.stream(), bom);
+  file_output out(target.stream(), encoding, bom);
   if (!fill(out) || !out.finish()) return 0;
   return target.commit() ? 1 : 0;
 }
 
-}  // namespace
+template <typename Char>
+int write_file(const Char* path, const text_file& text, encoding_t encoding, bool bom) {
+  return write_filled(path, encoding, bom, [&text](text_output& out) {
+    out.append(text.content.data(), text.content.size());
+    return true;
+  });
+}
 
-std::ostream& write_utf8(const u8string& s, std::ostream& out, bool bom) { return write_units(s, out, bom); }
-std::ostream& write_utf7(const u7string& s, std::ostream& out, bool bom) { return write_units(s, out, bom); }
-std::ostream& write_utf16le(const basic_ustring<encoding_utf16le>& s, std::ostream& out, bool bom) {
-  return write_units(s, out, bom);
-}
-std::ostream& write_utf16le(const u16string& s, std::ostream& out, bool bom) { return write_units(s, out, bom); }
-std::ostream& write_utf16le(const basic_ustring<encoding_utf16be>& s, std::ostream& out, bool bom) {
-  return write_units(s, out, bom);
-}
+}  // namespace
 
 int write_text_file(const char* path, const text_file& text, encoding_t encoding, bool bom) {
   return write_file(path, text, encoding, bom);
@@ -176,7 +171,9 @@ text_output::~text_output() = default;
 
 void text_output::drain(bool last) {
   char* const start = buffer_.get();
-  if (!failed_ && pos_ != start && !take(start, static_cast<std::size_t>(pos_ - start), last)) failed_ = true;
+  // The last hand-over happens even when empty: it ends the text.
+  if (!failed_ && (pos_ != start || last) && !take(start, static_cast<std::size_t>(pos_ - start), last))
+    failed_ = true;
   pos_ = start;
 }
 

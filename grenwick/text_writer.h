@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "grenwick/encoding.h"
@@ -14,14 +13,6 @@
 #include "grenwick/ustring.h"
 
 namespace grenwick {
-
-// Nothing is written for a failed stream or an empty string, not even the
-// mark; the stream is put back where the written bytes begin.
-std::ostream& write_utf8(const u8string& s, std::ostream& out, bool bom);
-std::ostream& write_utf7(const u7string& s, std::ostream& out, bool bom);
-std::ostream& write_utf16le(const basic_ustring<encoding_utf16le>& s, std::ostream& out, bool bom);
-std::ostream& write_utf16le(const u16string& s, std::ostream& out, bool bom);
-std::ostream& write_utf16le(const basic_ustring<encoding_utf16be>& s, std::ostream& out, bool bom);
 
 // 1 when the whole file was written, else 0 with an existing file left as it
 // was. Ids 0, 6 and above are written as UTF-8.
@@ -60,8 +51,8 @@ class text_output : public not_copyable {
  protected:
   text_output();
   virtual ~text_output();
-  // Takes the next n bytes of the text, the last ones when last; false when
-  // they could not be kept.
+  // Takes the next n bytes of the text, the last ones when last (then n may
+  // be 0); false when they could not be kept.
   virtual bool take(const char* p, std::size_t n, bool last) = 0;
 
  private:
@@ -85,9 +76,9 @@ class string_output final : public text_output {
 };
 
 // The file write_text_file would write of the text fill lays out. fill
-// answers false to give up; then no file is changed. UTF-8 and the ids written
-// as it go to the file a buffer at a time (a target written in place, whole);
-// the other encodings are converted from the whole text.
+// answers false to give up; then no file is changed. The text goes to the
+// file a buffer at a time, converted buffer by buffer where the encoding
+// asks for it (a target written in place gets the whole text at once).
 using text_filler = std::function<bool(text_output&)>;
 int write_text_file(const char* path, encoding_t encoding, bool bom, const text_filler& fill);
 int write_text_file(const char16_t* path, encoding_t encoding, bool bom, const text_filler& fill);

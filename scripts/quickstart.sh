@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and shows the software at work: tavrenso's
 # help, then icons built from the images in samples/ and split again into
-# out/split/; then samples/settings.c keeping a JSON document through sorvane.
-# (dialogs needs a display: its tests show it at work under Xvfb.)
+# out/split/; then sorvane installed into out/prefix/ and samples/settings.c,
+# built against it, keeping a JSON document. Installs only the build's
+# packages. (dialogs needs a display: its tests show it at work under Xvfb.)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/install-deps.sh" --build
 # Only the program and the JSON library: the tests and benchmarks are built by scripts/test.sh.
 BUILD_DIR="$build" BUILD_TARGETS="tavrenso sorvane" bash "$root/scripts/build.sh"
 
@@ -28,12 +29,19 @@ mkdir -p "$root/out/split"
 echo "built out/logo.ico and out/photo.ico; their images are in out/split/:"
 ls "$root/out/split"
 
-# The JSON library: samples/settings.c run twice in out/json/, first starting
-# a new document, then loading and changing what the first run saved.
+# The JSON library as a caller gets it: installed into out/prefix/, then
+# samples/settings.c built with its pkg-config file and run twice in
+# out/json/, first starting a new document, then loading and changing what
+# the first run saved.
+prefix="$root/out/prefix"
+cmake --install "$build" --component sorvane --prefix "$prefix" >/dev/null
+export PKG_CONFIG_PATH
+PKG_CONFIG_PATH="$(dirname "$(find "$prefix" -name sorvane.pc -print -quit)")"
 mkdir -p "$root/out/json"
 rm -f "$root/out/json/settings.json"
-cc -std=c11 -Wall -Wextra -I"$root/sorvane/api" "$samples/settings.c" -L"$build/sorvane/api" -lsorvane \
-  -Wl,-rpath,"$build/sorvane/api" -o "$root/out/json/settings"
+# shellcheck disable=SC2046
+cc -std=c11 -Wall -Wextra "$samples/settings.c" $(pkg-config --cflags --libs sorvane) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir sorvane)" -o "$root/out/json/settings"
 (cd "$root/out/json" && ./settings && ./settings)
 echo "out/json/settings.json:"
 tail -c +4 "$root/out/json/settings.json"  # past the byte-order mark

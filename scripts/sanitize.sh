@@ -46,6 +46,9 @@ seed fuzz_bmp_decoder -iname '*.bmp'
 seed fuzz_ico_decoder -iname '*.ico'
 seed fuzz_any_decoder ! -name '*.py' ! -name '*.md' ! -name '*.txt'
 seed fuzz_png_differential -iname '*.png'
+# Deflate streams at the edges of what zlib takes, and PNGs of dynamic blocks,
+# so that the fast path's fuzzer starts at block headers.
+/usr/bin/python3 "$root/tests/scripts/deflate_pngs.py" "$work/fuzz_png_differential" --seeds
 
 # Escaped texts as UTF-16LE units, the form the unescaping fuzzer reads.
 mkdir -p "$work/fuzz_unescape"
@@ -70,10 +73,9 @@ printf 'a\xff\xe2\x82x\xed\xa0\x80+AHs' >"$seeds/invalid"
 # elements per level: whole, they slow the loader's fuzzer a hundredfold) for
 # the text loader, the binary fixtures for the binary reader, and the
 # regression files of each.
-shared="$root/../shared/data"
 mkdir -p "$work/fuzz_json_text" "$work/fuzz_binary_document"
-cp "$shared"/JSONTestSuite/test_parsing/* "$work/fuzz_json_text/"
-/usr/bin/python3 - "$shared/json" "$work/fuzz_json_text" <<'EOF_PY'
+cp "$data"/json-test-suite/test_parsing/* "$work/fuzz_json_text/"
+/usr/bin/python3 - "$root/bench/data/json" "$work/fuzz_json_text" <<'EOF_PY'
 import json, pathlib, sys
 def cut(v):
     if isinstance(v, dict):
@@ -114,13 +116,17 @@ fuzzers+=(fuzz_json_text fuzz_binary_document)
 fuzzers+=(fuzz_text_conversion)
 fuzzers+=(fuzz_real_text)
 
+# Dictionaries: PNG chunk names, zlib headers, deflate block header bytes.
+declare -A dictionary=([fuzz_png_decoder]="$root/fuzz/png.dict" [fuzz_png_differential]="$root/fuzz/png.dict")
+
 echo "== fuzzing, ${seconds}s each, $jobs at a time"
 run_fuzzer() {
-  local name="$1" rc=0
+  local name="$1" rc=0 extra=()
+  [[ -n "${dictionary[$name]:-}" ]] && extra+=(-dict="${dictionary[$name]}")
   # libFuzzer's default memory limits (2 GiB) hold: the harnesses' build of
   # the codecs caps a frame at 64 MiB.
   "$build/fuzz/$name" "$work/$name" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 \
-    -artifact_prefix="$findings/$name-" >"$work/$name.log" 2>&1 || rc=$?
+    -artifact_prefix="$findings/$name-" "${extra[@]}" >"$work/$name.log" 2>&1 || rc=$?
   echo "$rc" >"$work/$name.rc"
 }
 for name in "${fuzzers[@]}"; do

@@ -2,9 +2,11 @@
 // (trailing blanks removed: the format allows nothing after the document) and
 // prints Markdown tables: medians and MB/s (input bytes / time), then each
 // document's DOM heap and the peak resident memory of a process that loads
-// only that document, then the targets.
+// only that document, then saving and loading one generated document in each
+// text encoding, then the targets.
 //
 //   bench_json [--data DIR] [--seconds S]     the whole benchmark
+//   bench_json --encodings [--seconds S]      only the encodings table
 //   bench_json --memory TOOL FILE             one load in this process; prints
 //                                             "heap <bytes> rss <KiB>"
 #include <malloc.h>
@@ -75,6 +77,8 @@ struct timing {
   std::size_t bytes;
   double mb_per_s() const { return bytes / seconds / 1e6; }
 };
+
+const char* verdict(bool met) { return met ? "met" : "missed"; }
 
 // One timed operation; after() (untimed) cleans up behind each run.
 struct bench_case {
@@ -280,26 +284,89 @@ memory measure_in_child(const std::string& tool, const std::string& path) {
   return m;
 }
 
+// About 20 MB (as compact UTF-8) of strings mixing ASCII runs with Latin-1,
+// CJK and astral characters, saved and loaded in every text encoding. The
+// target: save + load in each encoding within 3 x UTF-8's.
+void time_encodings(const std::string& work, double budget) {
+  static const char* const words[] = {"record", "\u00c6r\u00f8 Gr\u00fc\u00dfe", "value 12345", "\u6f22\u5b57\u304b\u306a",
+                                      "plain ASCII text of a longer run", "\U0001F600 ok", "a+b-c", "caf\u00e9"};
+  sorvane_node* doc = sorvane_create_root();
+  sorvane_node* items = sorvane_node_add_array(doc, "items");
+  std::size_t bytes = 0;
+  std::string s;
+  for (unsigned i = 0; bytes < 20'000'000; ++i) {
+    s.clear();
+    for (unsigned k = 0; k < 6; ++k) {
+      s += words[(i * 7 + k * 3) % (sizeof words / sizeof words[0])];
+      s += ' ';
+    }
+    s += std::to_string(i);
+    sorvane_node_add_string(items, "", s.c_str());
+    bytes += s.size() + 3;
+  }
+  const struct {
+    const char* name;
+    int number;
+  } encodings[] = {{"UTF-8", SORVANE_ENCODING_UTF8},
+                   {"UTF-16LE", SORVANE_ENCODING_UTF16LE},
+                   {"UTF-16BE", SORVANE_ENCODING_UTF16BE},
+                   {"UTF-7", SORVANE_ENCODING_UTF7}};
+  std::vector<bench_case> cases;
+  std::vector<std::string> paths;
+  sorvane_node* loaded = nullptr;
+  for (const auto& e : encodings) paths.push_back(work + "/encoding-" + e.name + ".json");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    // Loads read a file written once; saves replace another one, so no load
+    // meets a file still being written back.
+    const std::string& path = paths[i];
+    const std::string saved = path + ".saved";
+    const int number = encodings[i].number;
+    sorvane_save(doc, path.c_str(), number, 1);
+    if (sorvane_last_error() != 0) throw std::runtime_error(path + ": sorvane_save failed");
+    cases.emplace_back("save", encodings[i].name, [doc, saved, number] { sorvane_save(doc, saved.c_str(), number, 1); },
+                       nullptr);
+    cases.emplace_back("load", encodings[i].name, [&loaded, path] { loaded = sorvane_load(path.c_str()); },
+                       [&loaded] {
+                         if (!loaded) throw std::runtime_error("sorvane_load failed");
+                         sorvane_destroy(loaded);
+                       });
+  }
+  run_rounds(cases, budget);
+  std::printf("\n### Encodings (%.1f MB as compact UTF-8; median seconds)\n\n"
+              "| encoding | file MB | save | load | save + load | x UTF-8 | target <= 3 |\n"
+              "|---|---:|---:|---:|---:|---:|---|\n",
+              std::filesystem::file_size(paths[0]) / 1e6);
+  const double utf8 = median(cases[0].times) + median(cases[1].times);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const double save = median(cases[2 * i].times), load = median(cases[2 * i + 1].times);
+    std::printf("| %s | %.1f | %.3f | %.3f | %.3f | %.2f | %s |\n", encodings[i].name,
+                std::filesystem::file_size(paths[i]) / 1e6, save, load, save + load, (save + load) / utf8,
+                verdict(save + load <= 3 * utf8));
+  }
+  std::fflush(stdout);
+  sorvane_destroy(doc);
+}
+
 double find(const std::vector<timing>& results, const std::string& file, const std::string& op, const std::string& tool) {
   for (const timing& t : results)
     if (t.file == file && t.operation == op && t.tool == tool) return t.mb_per_s();
   return 0;
 }
 
-const char* verdict(bool met) { return met ? "met" : "missed"; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string data = DEFAULT_JSON_DATA_DIR;
   double budget = 1.0;
+  bool only_encodings = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--memory" && i + 2 < argc) return measure_memory(argv[i + 1], argv[i + 2]);
-    if (arg == "--data" && i + 1 < argc) data = argv[++i];
+    if (arg == "--encodings") only_encodings = true;
+    else if (arg == "--data" && i + 1 < argc) data = argv[++i];
     else if (arg == "--seconds" && i + 1 < argc) budget = std::atof(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [--data DIR] [--seconds S] | --memory TOOL FILE\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--encodings] [--data DIR] [--seconds S] | --memory TOOL FILE\n", argv[0]);
       return 2;
     }
   }
@@ -307,6 +374,11 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/json-bench-XXXXXX";
   if (!mkdtemp(dir_template)) return 1;
   const std::string work = dir_template;
+  if (only_encodings) {
+    time_encodings(work, budget);
+    std::filesystem::remove_all(work);
+    return 0;
+  }
   std::vector<timing> results;
   std::map<std::string, std::string> copies;
   for (const char* name : files) {
@@ -348,6 +420,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("| (none) | | baseline | | %.1f |\n", baseline.rss_mib);
+  time_encodings(work, budget);
 
   std::printf("\n### Targets\n\n| file | target | sorvane | bound | verdict |\n|---|---|---:|---:|---|\n");
   for (const char* name : files) {

@@ -3,18 +3,19 @@
 
 #include <memory>
 
+#include "dialogs.h"
 #include "grenwick/windows/com_class.h"
 #include "grenwick/windows/windows_error.h"
 
 namespace dialogs_api {
 
-// Error codes kept in globals::last_error.
+// The header's codes kept in globals::last_error, under the library's names.
 enum error_code : int {
-  error_none = 0,
-  error_no_memory = 1,
-  error_no_block = 2,
-  error_block_size = 3,
-  error_unexpected = -1,
+  error_none = DLG_ERROR_NONE,
+  error_no_memory = DLG_ERROR_NO_MEMORY,
+  error_no_block = DLG_ERROR_NO_BLOCK,
+  error_block_size = DLG_ERROR_BLOCK_SIZE,
+  error_unexpected = DLG_ERROR_UNEXPECTED,
 };
 
 constexpr unsigned message_capacity = 249;  // characters, without the NUL

@@ -9,6 +9,11 @@
 #ifndef DIALOGS_H
 #define DIALOGS_H
 
+/* The library's version; the build reads its own version from these lines. */
+#define DLG_VERSION_MAJOR 1
+#define DLG_VERSION_MINOR 0
+#define DLG_VERSION_PATCH 0
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -28,6 +33,15 @@ typedef struct dlg_filter_pair_t {
 #define DLG_RESULT_PATH 1      /* a path was delivered */
 #define DLG_RESULT_CANCELLED 2 /* the dialog was not confirmed */
 #define DLG_RESULT_NO_PATH 3   /* folder picker: confirmed, no path delivered */
+
+/* Codes of the library's last error, which each function but
+ * dlg_SetLastError sets (nothing reads it back; dlg_SetLastError returns the
+ * code it is given). */
+#define DLG_ERROR_NONE 0
+#define DLG_ERROR_NO_MEMORY 1  /* dlg_AllocateMemory refused or could not allocate */
+#define DLG_ERROR_NO_BLOCK 2   /* the parameter block is NULL */
+#define DLG_ERROR_BLOCK_SIZE 3 /* `size` is not DLG_PARAMS_SIZE or DLG_SAVE_PARAMS_SIZE */
+#define DLG_ERROR_UNEXPECTED (-1)
 
 /* Values of `name_form`; any other value gives the file-system path. */
 #define DLG_NAME_PATH 0

@@ -3,6 +3,7 @@
 // char16_t form UTF-16 units (a character beyond the BMP takes two).
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/detail/utf7.h"
@@ -24,6 +25,8 @@ class sink {
     else
       units_.put(static_cast<Unit>(c));
   }
+  // n characters below 0x80, one unit each.
+  void put_ascii(const unsigned char* run, std::size_t n) { units_.put_run(run, n); }
   bool overflow() const { return units_.overflow(); }
   int count() const { return static_cast<int>(units_.count()); }  // at most one unit per byte
 
@@ -36,12 +39,37 @@ class sink {
 template <typename Sink>
 bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, Sink& out) {
   while (p < end && !out.overflow()) {
+    const unsigned char* const run = p;
+    p = platform::ascii_run_end(p, end);
+    if (p != run) {
+      out.put_ascii(run, static_cast<std::size_t>(p - run));
+      continue;
+    }
     const platform::utf8::step s = platform::utf8::decode(p, end);
     if (!s.ok && strict) return false;
     out.put(s.ok ? s.code_point : platform::replacement_character);
     p += s.length;
   }
   return true;
+}
+
+// The end of the bytes from p on that stand for themselves outside a shifted
+// run: up to the first '+' or byte above 0x7F, found a 64-bit word at a time.
+const unsigned char* unshifted_run_end(const unsigned char* p, const unsigned char* end) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the word's low end");
+  constexpr std::uint64_t ones = 0x0101010101010101u, high_bits = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // High bits of the bytes above 0x7F, and of the zero bytes of word ^ '+'
+    // (exact up to the first one found, which is all that is used).
+    const std::uint64_t plus = word ^ (ones * '+');
+    const std::uint64_t stop = (word & high_bits) | ((plus - ones) & ~plus & high_bits);
+    if (stop != 0) return p + __builtin_ctzll(stop) / 8;
+    p += 8;
+  }
+  while (p < end && *p < 0x80 && *p != '+') ++p;
+  return p;
 }
 
 // RFC 2152. Inside "+...-" the base64 bits form UTF-16 units; surrogate pairs
@@ -72,6 +100,15 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, Sink& out) {
     }
   };
   for (; p < end && !out.overflow(); ++p) {
+    if (!shifted) {
+      // Direct characters up to the next '+' or byte above 0x7F, as a run.
+      const unsigned char* const run_end = unshifted_run_end(p, end);
+      if (run_end != p) {
+        out.put_ascii(p, static_cast<std::size_t>(run_end - p));
+        p = run_end - 1;
+        continue;
+      }
+    }
     const unsigned char c = *p;
     if (shifted) {
       const int v = platform::utf7::base64_value(c);

@@ -2,28 +2,31 @@
 
 namespace platform {
 namespace utf7 {
+namespace {
 
-const char base64_digits[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
+constexpr std::array<signed char, 256> values_of_digits() {
+  std::array<signed char, 256> values{};
+  for (signed char& v : values) v = -1;
+  for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(base64_digits[i])] = static_cast<signed char>(i);
+  return values;
 }
 
-bool is_direct(char32_t c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case ' ': case '\t': case '\r': case '\n': case '\0':
-    case '\'': case '(': case ')': case ',': case '-': case '.': case '/': case ':': case '?':
-      return true;
-    default:
-      return false;
-  }
+// The letters and digits (the first 62 base64 digits), NUL, and this
+// punctuation.
+constexpr char direct_punctuation[] = " \t\r\n'(),-./:?";
+
+constexpr std::array<bool, 128> direct_set() {
+  std::array<bool, 128> direct{};
+  direct[0] = true;
+  for (int i = 0; i < 62; ++i) direct[static_cast<unsigned char>(base64_digits[i])] = true;
+  for (const char* p = direct_punctuation; *p != '\0'; ++p) direct[static_cast<unsigned char>(*p)] = true;
+  return direct;
 }
+
+}  // namespace
+
+const std::array<signed char, 256> base64_values = values_of_digits();
+const std::array<bool, 128> direct_characters = direct_set();
 
 }  // namespace utf7
 }  // namespace platform

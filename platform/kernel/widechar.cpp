@@ -1,6 +1,7 @@
 // WideCharToMultiByte from UTF-16 units into CP_ACP (UTF-8 here), CP_UTF8 and
 // CP_UTF7. Unpaired surrogates become U+FFFD, so no input fails a conversion.
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,27 +15,33 @@ namespace {
 
 using byte_sink = platform::unit_sink<char>;
 
-// Calls put for each character; a surrogate without its partner is U+FFFD.
-template <typename Put>
-void for_each_character(const char16_t* p, const char16_t* end, Put put) {
-  while (p < end) {
-    const char32_t u = *p++;
-    if (platform::is_high_surrogate(u) && p < end && platform::is_low_surrogate(*p)) {
-      put(platform::from_surrogate_pair(u, *p++));
-    } else if (platform::is_surrogate(u)) {
-      put(U'\xFFFD');
-    } else {
-      put(u);
-    }
-  }
+// The character at p (p < end), moving p past it; a surrogate without its
+// partner is U+FFFD.
+char32_t next_character(const char16_t*& p, const char16_t* end) {
+  const char32_t u = *p++;
+  if (platform::is_high_surrogate(u) && p < end && platform::is_low_surrogate(*p))
+    return platform::from_surrogate_pair(u, *p++);
+  return platform::is_surrogate(u) ? platform::replacement_character : u;
 }
 
 void encode_utf8(const char16_t* p, const char16_t* end, byte_sink& out) {
-  for_each_character(p, end, [&](char32_t c) {
+  while (p < end) {
+    const char16_t* const run = p;
+    p = platform::ascii_run_end(p, end);
+    if (p != run) {
+      out.put_run(run, static_cast<std::size_t>(p - run));
+      continue;
+    }
     char buf[4];
-    const int n = platform::utf8::encode_escaped(c, buf);  // never a surrogate here
+    const int n = platform::utf8::encode_escaped(next_character(p, end), buf);  // never a surrogate here
     for (int i = 0; i < n; ++i) out.put(buf[i]);
-  });
+  }
+}
+
+// The end of the run of direct characters that starts at p.
+const char16_t* direct_run_end(const char16_t* p, const char16_t* end) {
+  while (p < end && platform::utf7::is_direct(*p)) ++p;
+  return p;
 }
 
 // As the Windows encoder writes it: direct characters stand as themselves,
@@ -61,20 +68,25 @@ void encode_utf7(const char16_t* p, const char16_t* end, byte_sink& out) {
     }
     bits &= (1u << nbits) - 1;
   };
-  for_each_character(p, end, [&](char32_t c) {
+  while (p < end) {
+    const char16_t* const run = direct_run_end(p, end);
+    if (run != p) {
+      close_run();
+      out.put_run(p, static_cast<std::size_t>(run - p));
+      p = run;
+      continue;
+    }
+    const char32_t c = next_character(p, end);
     if (c == U'+') {
       close_run();
       out.put('+');
       out.put('-');
-    } else if (platform::utf7::is_direct(c)) {
-      close_run();
-      out.put(static_cast<char>(c));
     } else {
       if (!in_run) out.put('+');
       in_run = true;
       platform::put_utf16_units(c, put_unit);
     }
-  });
+  }
   close_run();
 }
 

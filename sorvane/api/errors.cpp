@@ -11,23 +11,24 @@ struct message_row {
   const char* text;
 };
 
-// The last row also answers for every code the table does not list.
+// One row for each code of the header; the last row also answers for every
+// code the table does not list.
 constexpr message_row error_messages[] = {
-    {error_none, "the operation completed successfully"},
-    {error_bad_alloc, "bad allocation"},
-    {error_null_node, "node is null"},
-    {error_no_such_root, "node not exists"},
-    {error_bad_parameter, "the parameter is incorrect or null"},
-    {error_bad_name, "the name is incorrect or null"},
-    {error_name_too_long, "the name is too long"},
-    {error_no_such_buffer, "memory/pointer not exists"},
-    {error_no_more_nodes, "no more nodes"},
-    {error_no_parent, "node has no parent"},
-    {error_no_name, "node is root/array and has no name"},
-    {error_index_out_of_range, "index is out of range"},
-    {error_path, "can't open/create json path"},
-    {error_load, "loading json file failed"},
-    {error_unknown, "an unknown error occurred"},
+    {SORVANE_ERROR_NONE, "the operation completed successfully"},
+    {SORVANE_ERROR_BAD_ALLOC, "bad allocation"},
+    {SORVANE_ERROR_NULL_NODE, "node is null"},
+    {SORVANE_ERROR_NO_SUCH_ROOT, "node not exists"},
+    {SORVANE_ERROR_BAD_PARAMETER, "the parameter is incorrect or null"},
+    {SORVANE_ERROR_BAD_NAME, "the name is incorrect or null"},
+    {SORVANE_ERROR_NAME_TOO_LONG, "the name is too long"},
+    {SORVANE_ERROR_NO_SUCH_BUFFER, "memory/pointer not exists"},
+    {SORVANE_ERROR_NO_MORE_NODES, "no more nodes"},
+    {SORVANE_ERROR_NO_PARENT, "node has no parent"},
+    {SORVANE_ERROR_NO_NAME, "node is root/array and has no name"},
+    {SORVANE_ERROR_INDEX_OUT_OF_RANGE, "index is out of range"},
+    {SORVANE_ERROR_PATH, "can't open/create json path"},
+    {SORVANE_ERROR_LOAD, "loading json file failed"},
+    {SORVANE_ERROR_UNKNOWN, "an unknown error occurred"},
 };
 
 // Plain and process-wide, as the interface promises: callers serialise.

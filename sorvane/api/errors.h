@@ -1,25 +1,28 @@
 // The codes the C interface stores as its last error, and their texts.
 #pragma once
 
+#include "sorvane/api/sorvane.h"
+
 namespace sorvane {
 namespace api {
 
+// The header's codes under the names the library's code uses.
 enum error_code : int {
-  error_none = 0,
-  error_bad_alloc = 1,
-  error_null_node = 2,
-  error_no_such_root = 3,
-  error_bad_parameter = 4,
-  error_bad_name = 5,
-  error_name_too_long = 6,
-  error_no_such_buffer = 7,
-  error_no_more_nodes = 8,
-  error_no_parent = 9,
-  error_no_name = 10,
-  error_index_out_of_range = 11,
-  error_path = 12,
-  error_load = 13,
-  error_unknown = -1,
+  error_none = SORVANE_ERROR_NONE,
+  error_bad_alloc = SORVANE_ERROR_BAD_ALLOC,
+  error_null_node = SORVANE_ERROR_NULL_NODE,
+  error_no_such_root = SORVANE_ERROR_NO_SUCH_ROOT,
+  error_bad_parameter = SORVANE_ERROR_BAD_PARAMETER,
+  error_bad_name = SORVANE_ERROR_BAD_NAME,
+  error_name_too_long = SORVANE_ERROR_NAME_TOO_LONG,
+  error_no_such_buffer = SORVANE_ERROR_NO_SUCH_BUFFER,
+  error_no_more_nodes = SORVANE_ERROR_NO_MORE_NODES,
+  error_no_parent = SORVANE_ERROR_NO_PARENT,
+  error_no_name = SORVANE_ERROR_NO_NAME,
+  error_index_out_of_range = SORVANE_ERROR_INDEX_OUT_OF_RANGE,
+  error_path = SORVANE_ERROR_PATH,
+  error_load = SORVANE_ERROR_LOAD,
+  error_unknown = SORVANE_ERROR_UNKNOWN,
 };
 
 // The longest name a node may get, in bytes.

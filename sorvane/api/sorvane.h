@@ -16,6 +16,11 @@
 #ifndef SORVANE_H
 #define SORVANE_H
 
+/* The library's version; the build reads its own version from these lines. */
+#define SORVANE_VERSION_MAJOR 1
+#define SORVANE_VERSION_MINOR 0
+#define SORVANE_VERSION_PATCH 0
+
 #include <stdint.h>
 #ifndef __cplusplus
 #include <uchar.h>
@@ -33,6 +38,26 @@ extern "C" {
 
 /* A node of a document; a handle, never dereferenced by the caller. */
 typedef struct sorvane_node sorvane_node;
+
+/* Codes of the last error; sorvane_get_error_message gives the text of each
+ * (and SORVANE_ERROR_UNKNOWN's for any other code). */
+enum {
+  SORVANE_ERROR_NONE = 0,
+  SORVANE_ERROR_BAD_ALLOC = 1,
+  SORVANE_ERROR_NULL_NODE = 2,
+  SORVANE_ERROR_NO_SUCH_ROOT = 3,
+  SORVANE_ERROR_BAD_PARAMETER = 4,
+  SORVANE_ERROR_BAD_NAME = 5,
+  SORVANE_ERROR_NAME_TOO_LONG = 6,
+  SORVANE_ERROR_NO_SUCH_BUFFER = 7,
+  SORVANE_ERROR_NO_MORE_NODES = 8,
+  SORVANE_ERROR_NO_PARENT = 9,
+  SORVANE_ERROR_NO_NAME = 10,
+  SORVANE_ERROR_INDEX_OUT_OF_RANGE = 11,
+  SORVANE_ERROR_PATH = 12,
+  SORVANE_ERROR_LOAD = 13,
+  SORVANE_ERROR_UNKNOWN = -1
+};
 
 /* Encoding numbers of the save functions (other values save UTF-8). */
 enum {

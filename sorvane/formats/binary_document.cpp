@@ -252,13 +252,10 @@ bool save(const node* n, const Char* path) {
 template <typename Char>
 node_ptr_t load(const Char* path) {
   if (!path) return nullptr;
-  const grenwick::file_t file = grenwick::open_file(path, grenwick::open_read | grenwick::open_binary);
-  if (!file) return nullptr;
-  std::string bytes;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, n);
-  if (std::ferror(file.get())) return nullptr;
-  return read_binary_document(bytes.data(), bytes.size());
+  grenwick::file_bytes file;
+  if (grenwick::read_whole_file(path, std::numeric_limits<std::size_t>::max(), file) != grenwick::read_ok)
+    return nullptr;
+  return read_binary_document(file.data.get(), file.size);
 }
 
 }  // namespace

@@ -1,24 +1,90 @@
 #include "sorvane/formats/json_numbers.h"
 
+#include <dragonbox/dragonbox.h>
+#include <fast_float/fast_float.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
 
-#include "sorvane/formats/decimal_digits.h"
 #include "sorvane/formats/json_literals.h"
-#include "sorvane/formats/real_powers.h"
-#include "sorvane/formats/real_text.h"
 
 namespace sorvane {
 namespace _sorvane_intern {
 namespace {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
+
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-const char* digit_run(const char* p, const char* end) noexcept {
-  while (p != end && is_digit(*p)) ++p;
+bool is_exponent_mark(const char* p, const char* end) noexcept { return p != end && (*p == 'e' || *p == 'E'); }
+
+// The one sign rule, for numbers and exponents alike: an optional '+' or '-'.
+enum class sign { none, plus, minus };
+
+sign take_sign(const char*& p, const char* end) noexcept {
+  if (p == end || (*p != '+' && *p != '-')) return sign::none;
+  return *p++ == '-' ? sign::minus : sign::plus;
+}
+
+// A magnitude under its sign as a signed 64-bit value: a minus reaches -2^63,
+// a plus stops at 2^63 - 1. Without a sign, decimal stops there too, while
+// hexadecimal takes all 64 bits as two's complement ("$ffffffffffffffff" is
+// -1), as the writer prints a negative value.
+bool signed_value(std::uint64_t magnitude, sign s, bool two_complement, std::int64_t& out) noexcept {
+  constexpr std::uint64_t int64_max = std::numeric_limits<std::int64_t>::max();
+  const std::uint64_t limit = s == sign::minus                   ? int64_max + 1
+                              : s == sign::none && two_complement ? std::numeric_limits<std::uint64_t>::max()
+                                                                  : int64_max;
+  if (magnitude > limit) return false;
+  out = static_cast<std::int64_t>(s == sign::minus ? 0 - magnitude : magnitude);
+  return true;
+}
+
+// The whole run [first, last) of digits in base as an unsigned 64-bit value;
+// false when there is none or it needs more bits.
+bool read_magnitude(const char* first, const char* last, int base, std::uint64_t& out) noexcept {
+  if (first == last) return false;
+  const auto result = std::from_chars(first, last, out, base);
+  return result.ec == std::errc() && result.ptr == last;
+}
+
+// How many of the word's eight bytes, from the first on, are digits. The
+// high bit of each byte that is no digit is set; what a carry or borrow marks
+// lies above the first such byte, which alone counts.
+unsigned leading_digits(std::uint64_t v) noexcept {
+  const std::uint64_t others = ((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u;
+  return others != 0 ? static_cast<unsigned>(__builtin_ctzll(others)) >> 3 : 8;
+}
+
+// The value of the word's first `count` (1 to 8) bytes, all digits: three
+// multiplications instead of a chain of eight.
+std::uint32_t digits_value(std::uint64_t v, unsigned count) noexcept {
+  v -= 0x3030303030303030u;
+  v <<= 8 * (8 - count);  // the digits last, leading zeros before them
+  v = v * 10 + (v >> 8);  // pairs
+  v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+      32;
+  return static_cast<std::uint32_t>(v);
+}
+
+// The run of decimal digits at p, eight at a time while the text has eight
+// bytes left; their value is taken into w (modulo 2^64: callers count the
+// digits and read longer runs otherwise). Answers the end of the run.
+inline __attribute__((always_inline)) const char* read_digits(const char* p, const char* end, std::uint64_t& w) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const unsigned n = leading_digits(word);
+    if (n == 0) return p;
+    w = w * decimal_digits::pow10.value[n] + digits_value(word, n);
+    p += n;
+    if (n < 8) return p;
+  }
+  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
   return p;
 }
 
@@ -40,275 +106,18 @@ const char* overflowing_digit(const char* first, const char* last) noexcept {
   return nullptr;
 }
 
-// "$", an optional sign and hexadecimal digits in the signed 64-bit range, or
-// without a sign anything up to 2^64 - 1, taken as two's complement.
+// "$", an optional sign and hexadecimal digits (see signed_value).
 bool scan_hex(const char* p, const char* end, number_match& m) noexcept {
-  if (p == end || *p != json_literals[literal_hex][0]) return false;
   ++p;
-  char sign = 0;
-  if (p != end && (*p == '+' || *p == '-')) sign = *p++;
-  std::uint64_t magnitude = 0;
-  const char* digits = p;
-  for (int d; p != end && (d = hex_digit(*p)) >= 0; ++p) {
-    if (magnitude > (std::numeric_limits<std::uint64_t>::max() >> 4)) return false;
-    magnitude = (magnitude << 4) | static_cast<unsigned>(d);
-  }
-  if (p == digits) return false;
-  constexpr std::uint64_t int64_max = std::numeric_limits<std::int64_t>::max();
-  if (sign == '-') {
-    if (magnitude > int64_max + 1) return false;
-    m.integer = static_cast<std::int64_t>(0 - magnitude);
-  } else {
-    if (sign == '+' && magnitude > int64_max) return false;
-    m.integer = static_cast<std::int64_t>(magnitude);
-  }
+  const sign s = take_sign(p, end);
+  const char* const digits = p;
+  while (p != end && hex_digit(*p) >= 0) ++p;
+  std::uint64_t magnitude;
+  if (!read_magnitude(digits, p, 16, magnitude) || !signed_value(magnitude, s, true, m.integer)) return false;
   m.kind = number_kind::hex;
   m.end = p;
   return true;
 }
-
-// Optional sign; digits; optionally a point and digits; optionally e, sign and
-// digits. At least one digit before or after the point, and a point or an
-// exponent.
-bool scan_real(const char* first, const char* end, number_match& m) noexcept {
-  const char* p = first;
-  if (p != end && (*p == '+' || *p == '-')) ++p;
-  const char* run = digit_run(p, end);
-  if (overflowing_digit(p, run)) return false;
-  const bool got_number = run != p;
-  p = run;
-  bool exponent = false;
-  if (p != end && *p == '.') {
-    ++p;
-    run = digit_run(p, end);
-    if (const char* stop = overflowing_digit(p, run)) {
-      // The fraction ends where the overflow stopped it, with no exponent.
-      if (!got_number) return false;
-      p = stop;
-    } else {
-      if (run == p && !got_number) return false;
-      p = run;
-      exponent = p != end && (*p == 'e' || *p == 'E');
-    }
-  } else {
-    if (!got_number) return false;
-    exponent = p != end && (*p == 'e' || *p == 'E');
-    if (!exponent) return false;
-  }
-  if (exponent) {
-    ++p;
-    if (p != end && (*p == '+' || *p == '-')) ++p;
-    run = digit_run(p, end);
-    if (run == p || overflowing_digit(p, run)) return false;
-    p = run;
-  }
-  m.kind = number_kind::real;
-  m.end = p;
-  m.real = read_real(first, p);
-  return true;
-}
-
-// Optional sign and decimal digits within the signed 64-bit range.
-bool scan_integer(const char* p, const char* end, number_match& m) noexcept {
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  const char* digits = p;
-  std::uint64_t magnitude = 0;
-  constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 10;
-  for (; p != end && is_digit(*p); ++p) {
-    const unsigned d = static_cast<unsigned>(*p - '0');
-    if (magnitude > limit || magnitude * 10 > std::numeric_limits<std::uint64_t>::max() - d) return false;
-    magnitude = magnitude * 10 + d;
-  }
-  if (p == digits) return false;
-  constexpr std::uint64_t int64_max = std::numeric_limits<std::int64_t>::max();
-  if (magnitude > int64_max + (negative ? 1u : 0u)) return false;
-  m.integer = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-  m.kind = number_kind::integer;
-  m.end = p;
-  return true;
-}
-
-// Decimal integers of up to 18 digits are within the signed 64-bit range.
-constexpr int most_integer_digits = 18;
-
-// Decimal to double by one 128-bit multiplication (Eisel and Lemire) for a
-// significand w of at most 19 digits and a power of ten q within +-27: for
-// such inputs the product always decides the rounding, so the result is the
-// correctly rounded one, bit for bit what std::from_chars gives. The 128 bits
-// of 10^q are the real writer's table (5^q normalised, rounded up); for q >= 0
-// the power is exact and its low word 1, which the second product, w * low
-// shifted down by 64, never sees.
-constexpr int most_digits = 19, smallest_power = -27, largest_power = 27;
-static_assert(smallest_power >= real_powers_min && largest_power <= real_powers_max, "the table holds them");
-
-inline __attribute__((always_inline)) bool decimal_to_double(std::uint64_t w, int q, bool negative,
-                                                     double& out) noexcept {
-  if (q < smallest_power || q > largest_power || w == 0) return false;
-  const int lz = __builtin_clzll(w);
-  w <<= lz;
-  const real_power& t = real_powers[q - real_powers_min];
-  unsigned __int128 first = static_cast<unsigned __int128>(w) * t.high;
-  std::uint64_t high = static_cast<std::uint64_t>(first >> 64), low = static_cast<std::uint64_t>(first);
-  constexpr std::uint64_t precision_mask = ~std::uint64_t{0} >> 55;
-  if ((high & precision_mask) == precision_mask) {
-    const auto second_high = static_cast<std::uint64_t>((static_cast<unsigned __int128>(w) * t.low) >> 64);
-    low += second_high;
-    if (second_high > low) ++high;
-  }
-  const int upperbit = static_cast<int>(high >> 63);
-  const int shift = upperbit + 64 - 52 - 3;
-  std::uint64_t mantissa = high >> shift;
-  int power2 = (((152170 + 65536) * q) >> 16) + 63 + upperbit - lz + 1023;
-  if (power2 <= 0) return false;
-  if (low <= 1 && q >= -4 && q <= 23 && (mantissa & 3) == 1 && (mantissa << shift) == high) mantissa &= ~std::uint64_t{1};
-  mantissa += mantissa & 1;
-  mantissa >>= 1;
-  if (mantissa >= (std::uint64_t{2} << 52)) {
-    mantissa = std::uint64_t{1} << 52;
-    ++power2;
-  }
-  if (power2 >= 0x7FF) return false;
-  const std::uint64_t bits = (mantissa & ~(std::uint64_t{1} << 52)) | (static_cast<std::uint64_t>(power2) << 52) |
-                             (static_cast<std::uint64_t>(negative) << 63);
-  std::memcpy(&out, &bits, sizeof out);
-  return true;
-}
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
-
-using decimal_digits::pow10;
-
-std::uint64_t load_word(const char* p) noexcept {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-// How many of the word's eight bytes, from the first on, are digits. The
-// high bit of each byte that is no digit is set; what a carry or borrow marks
-// lies above the first such byte, which alone counts.
-unsigned leading_digits(std::uint64_t v) noexcept {
-  const std::uint64_t others = ((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u;
-  return others != 0 ? static_cast<unsigned>(__builtin_ctzll(others)) >> 3 : 8;
-}
-
-// The value of the word's first `count` (1 to 8) bytes, all digits: a SWAR
-// reading in three multiplications instead of a chain of eight.
-std::uint32_t digits_value(std::uint64_t v, unsigned count) noexcept {
-  v -= 0x3030303030303030u;
-  v <<= 8 * (8 - count);  // the digits last, leading zeros before them
-  v = v * 10 + (v >> 8);  // pairs
-  v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
-       (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
-      32;
-  return static_cast<std::uint32_t>(v);
-}
-
-// The digits at p, up to eight and at most `most` of them, read in one step
-// when eight bytes are there: their count, and their value added to w. 0
-// when there is no digit or fewer than eight bytes are left (the byte loop's
-// part).
-unsigned take_digits(const char* p, const char* end, std::ptrdiff_t most, std::uint64_t& w) noexcept {
-  if (end - p < 8) return 0;
-  const std::uint64_t v = load_word(p);
-  std::ptrdiff_t count = leading_digits(v);
-  if (count > most) count = most;
-  if (count <= 0) return 0;
-  w = w * pow10.value[count] + digits_value(v, static_cast<unsigned>(count));
-  return static_cast<unsigned>(count);
-}
-
-// Most numbers are plain decimals: an optional sign, up to 19 digits with or
-// without a point, an optional short exponent. Nothing earlier in the
-// grammar's order can match them and none of their runs can overflow, so
-// they are taken in one pass, the value with them; anything else (no digit
-// before the point, longer runs, an exponent without digits) is left to the
-// grammar's order.
-bool scan_decimal(const char* first, const char* end, number_match& m) noexcept {
-  constexpr std::ptrdiff_t most_exponent_digits = 5;
-  const char* p = first;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  const char* const digits = p;
-  std::uint64_t w = 0;
-  // Up to eight digits at once; the byte loop takes the rest (integer parts
-  // are mostly short: a second step costs more than it saves), reads near the
-  // end of the text and refuses a digit past the limit.
-  p += take_digits(p, end, most_digits, w);
-  for (; p != end && is_digit(*p); ++p) {
-    if (p - digits == most_digits) return false;
-    w = w * 10 + static_cast<unsigned>(*p - '0');
-  }
-  if (p == digits) return false;
-  const bool point = p != end && *p == '.';
-  if (!point && (p == end || (*p != 'e' && *p != 'E'))) {
-    if (p - digits > most_integer_digits) return false;
-    m.integer = negative ? -static_cast<std::int64_t>(w) : static_cast<std::int64_t>(w);
-    m.kind = number_kind::integer;
-    m.end = p;
-    return true;
-  }
-  int q = 0;
-  if (point) {
-    const char* const fraction = ++p;
-    // Fractions as long as a double's digits: eight and then the rest.
-    for (unsigned n; (n = take_digits(p, end, most_digits - (p - 1 - digits), w)) != 0;) {
-      p += n;
-      if (n < 8) break;
-    }
-    for (; p != end && is_digit(*p); ++p) {
-      if (p - 1 - digits == most_digits) return false;
-      w = w * 10 + static_cast<unsigned>(*p - '0');
-    }
-    q = -static_cast<int>(p - fraction);
-  }
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool exponent_negative = false;
-    if (p != end && (*p == '+' || *p == '-')) exponent_negative = *p++ == '-';
-    const char* const exponent = p;
-    int e = 0;
-    for (; p != end && is_digit(*p); ++p) {
-      if (p - exponent == most_exponent_digits) return false;
-      e = e * 10 + (*p - '0');
-    }
-    if (p == exponent) return false;
-    q += exponent_negative ? -e : e;
-  }
-  m.kind = number_kind::real;
-  m.end = p;
-  if (w == 0) m.real = negative ? -0.0 : 0.0;
-  else if (!decimal_to_double(w, q, negative, m.real)) m.real = read_real(first, p);
-  return true;
-}
-
-// A digit run read from at most two words, its value taken into w (modulo
-// 2^64: a longer number is refused by its count): its length, 16 when it may
-// go on.
-unsigned short_run(const char* p, std::uint64_t& w) noexcept {
-  std::uint64_t v = load_word(p);
-  const unsigned n = leading_digits(v);
-  if (n == 0) return 0;
-  w = w * pow10.value[n] + digits_value(v, n);
-  if (n < 8) return n;
-  v = load_word(p + 8);
-  const unsigned more = leading_digits(v);
-  if (more == 0 || more == 8) return 8 + more;
-  w = w * pow10.value[more] + digits_value(v, more);
-  return 8 + more;
-}
-
-// The usual shape of a plain decimal, read with no check of the end per
-// byte: an optional sign and either an integer of up to eighteen digits or up
-// to fifteen integer digits, a point and up to fifteen fraction digits,
-// nineteen digits in all; no exponent. Its text, end and value are those
-// scan_decimal gives; any other shape, a value decimal_to_double cannot take
-// and a number too near the end of the text for the words are left to the
-// grammar's order.
-constexpr unsigned most_short_run = 15;
-constexpr std::ptrdiff_t short_decimal_room = 1 + most_short_run + 1 + 16;  // sign, run, point, two words
-static_assert(1 + most_integer_digits + 1 <= short_decimal_room, "the integer's bytes are there too");
 
 bool scan_special(const char* p, const char* end, number_match& m) noexcept {
   for (int nan = 0; nan < 2; ++nan) {
@@ -328,96 +137,97 @@ bool scan_special(const char* p, const char* end, number_match& m) noexcept {
   return false;
 }
 
-// Out of range: infinity when the first significant digit, moved by the
-// exponent, stands above the units place, else zero.
-double out_of_range_real(const char* first, const char* last) noexcept {
-  const char* p = first;
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  long long integer_digits = 0;  // from the first significant one on
-  long long fraction_zeros = 0;  // before the first significant one
-  bool after_point = false, found = false;
-  for (; p != last && *p != 'e' && *p != 'E'; ++p) {
-    if (*p == '.') {
-      after_point = true;
-    } else if (!after_point) {
-      if (found || *p != '0') found = true, ++integer_digits;
-    } else if (!found) {
-      if (*p == '0') ++fraction_zeros;
-      else found = true;
-    }
-  }
-  const long long position = integer_digits > 0 ? integer_digits - 1 : -(fraction_zeros + 1);
-  long long exponent = 0;
-  if (p != last) {
-    ++p;
-    const bool exponent_negative = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    for (; p != last; ++p)
-      if (exponent < 1000000000) exponent = exponent * 10 + (*p - '0');
-    if (exponent_negative) exponent = -exponent;
-  }
-  const double magnitude = position + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  return negative ? -magnitude : magnitude;
+// The double nearest to the decimal text [digits, last) of a strict real
+// without its sign, negated for a minus; beyond the double range infinity,
+// below it 0, as the library rounds.
+double read_real(const char* digits, const char* last, bool negative) noexcept {
+  double value = 0;
+  fast_float::from_chars(digits, last, value);
+  return negative ? -value : value;
 }
 
-// Out of line, so that the short form's path stays small.
-__attribute__((noinline)) number_match scan_in_grammar_order(const char* p, const char* end) noexcept {
-  number_match m;
-  if (scan_decimal(p, end, m) || scan_hex(p, end, m) || scan_real(p, end, m) || scan_integer(p, end, m) ||
-      scan_special(p, end, m))
-    return m;
-  return number_match{};
+// Significands of up to 19 digits fit 64 bits; exponents of up to 9 digits
+// fit an int.
+constexpr std::ptrdiff_t most_significand_digits = 19, most_exponent_digits = 9;
+
+// The real of the text [digits, last) behind its sign, from what the scanner
+// read: the significand w of `count` digits and the power of ten q, when both
+// were within the limits above. The library's Eisel-Lemire step takes them as
+// they are (reading the text again would cost as much as the scan); the few
+// it cannot decide, and longer texts, it reads from the text.
+double decimal_real(const char* digits, const char* last, std::uint64_t w, std::int64_t q, std::ptrdiff_t count,
+                    bool exact_exponent, bool negative) noexcept {
+  if (count > most_significand_digits || !exact_exponent) return read_real(digits, last, negative);
+  using binary = fast_float::binary_format<double>;
+  const fast_float::adjusted_mantissa am = fast_float::compute_float<binary>(q, w);
+  if (am.power2 < 0) return read_real(digits, last, negative);
+  double value;
+  fast_float::to_float(negative, am, value);
+  return value;
+}
+
+// The rest of a strict real from the end of its integer digits (at p, which
+// holds a point or an exponent mark): optionally a point and digits,
+// optionally e, a sign and digits; at least one digit before or after the
+// point. w holds the integer digits' value.
+bool scan_real(const char* digits, const char* p, const char* end, std::uint64_t w, bool negative,
+               number_match& m) noexcept {
+  const char* const integer_end = p;
+  const bool whole = integer_end != digits;
+  const bool point = *p == '.';
+  const char* const fraction = point ? ++p : p;
+  if (point) p = read_digits(p, end, w);
+  const char* const fraction_end = p;
+  if ((!whole && fraction_end == fraction) || overflowing_digit(digits, integer_end)) return false;
+  std::int64_t q = -(fraction_end - fraction);
+  bool exact_exponent = true;
+  if (const char* stop = overflowing_digit(fraction, fraction_end)) {
+    // An overflowing fraction ends where the overflow stopped it, with no
+    // exponent.
+    if (!whole) return false;
+    p = stop;
+  } else if (is_exponent_mark(p, end)) {
+    ++p;
+    const bool negative_exponent = take_sign(p, end) == sign::minus;
+    const char* const exponent = p;
+    std::uint64_t e = 0;
+    p = read_digits(p, end, e);
+    if (p == exponent || overflowing_digit(exponent, p)) return false;
+    exact_exponent = p - exponent <= most_exponent_digits;
+    q += negative_exponent ? -static_cast<std::int64_t>(e) : static_cast<std::int64_t>(e);
+  }
+  m.kind = number_kind::real;
+  m.end = p;
+  m.real = decimal_real(digits, p, w, q, (integer_end - digits) + (fraction_end - fraction), exact_exponent, negative);
+  return true;
 }
 
 }  // namespace
 
+// One pass over the text in the grammar's order: "$" hexadecimal; else a sign
+// and integer digits, which a strict real (a point or an exponent needed)
+// continues or which stand as a decimal integer; else the special words.
 number_match scan_number(const char* first, const char* end) noexcept {
-  if (end - first >= short_decimal_room) {
-    // A branch, not a select: the parser's own test of the first byte
-    // foretells it, and the words' addresses then do not wait for the sign.
-    const char* p = first;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    // The integer part byte by byte after a whole word of digits: its length
-    // then comes from predicted branches, which the next number's reading
-    // need not wait for.
-    std::uint64_t w = 0;
-    const char* q = p;
-    const std::uint64_t head = load_word(p);
-    if (leading_digits(head) == 8) {
-      w = digits_value(head, 8);
-      q += 8;
-    }
-    for (; q - p <= most_integer_digits && is_digit(*q); ++q) w = w * 10 + static_cast<unsigned>(*q - '0');
-    const unsigned integer_digits = static_cast<unsigned>(q - p);
-    if (integer_digits != 0 && integer_digits <= unsigned{most_integer_digits}) {
-      p += integer_digits;
-      if (*p != '.') {
-        if (*p != 'e' && *p != 'E')
-          return {number_kind::integer, p, negative ? -static_cast<std::int64_t>(w) : static_cast<std::int64_t>(w)};
-      } else if (integer_digits <= most_short_run) {
-        const unsigned fraction_digits = short_run(++p, w);  // none is fine: "1." reads as 1
-        p += fraction_digits;
-        if (fraction_digits <= most_short_run && integer_digits + fraction_digits <= unsigned{most_digits} &&
-            *p != 'e' && *p != 'E') {
-          if (w == 0) return {number_kind::real, p, 0, negative ? -0.0 : 0.0};
-          double value;
-          if (decimal_to_double(w, -static_cast<int>(fraction_digits), negative, value))
-            return {number_kind::real, p, 0, value};
-        }
-      }
-    }
+  number_match m;
+  if (first != end && *first == json_literals[literal_hex][0])
+    return scan_hex(first, end, m) ? m : number_match{};
+  const char* p = first;
+  const sign s = take_sign(p, end);
+  const char* const digits = p;
+  std::uint64_t w = 0;
+  // Integer parts are mostly short: byte by byte, whose predicted branches
+  // cost less than reading words.
+  for (; p != end && is_digit(*p); ++p) w = w * 10 + static_cast<unsigned>(*p - '0');
+  if (p != end && (*p == '.' || *p == 'e' || *p == 'E') && scan_real(digits, p, end, w, s == sign::minus, m))
+    return m;
+  std::uint64_t magnitude = w;
+  if (p != digits && (p - digits <= most_significand_digits || read_magnitude(digits, p, 10, magnitude)) &&
+      signed_value(magnitude, s, false, m.integer)) {
+    m.kind = number_kind::integer;
+    m.end = p;
+    return m;
   }
-  return scan_in_grammar_order(first, end);
-}
-
-double read_real(const char* first, const char* last) noexcept {
-  const char* text = first != last && *first == '+' ? first + 1 : first;
-  double value = 0;
-  const auto result = std::from_chars(text, last, value);
-  if (result.ec == std::errc::result_out_of_range) return out_of_range_real(first, last);
-  return value;
+  return scan_special(first, end, m) ? m : number_match{};
 }
 
 char* write_hex_integer(char* out, std::int64_t value) noexcept {
@@ -427,6 +237,12 @@ char* write_hex_integer(char* out, std::int64_t value) noexcept {
   return std::to_chars(out + n, out + max_number_text, static_cast<std::uint64_t>(value), 16).ptr;
 }
 
+// The text std::to_chars(first, last, value) writes, the shortest that reads
+// back: fixed ("0.001", "1234567") unless scientific ("1e-04", "1.5e+300")
+// is shorter. The digits come from Dragonbox, in about half the library's
+// time (the reals' text is the larger part of saving a document of reals);
+// fixed integers from 2^53 up, where the exact integer the library spells can
+// differ from the shortest digits padded with zeros, it writes itself.
 char* write_real(char* out, double value) noexcept {
   if (!std::isfinite(value)) {
     const char* word = json_special_reals[std::isnan(value) ? 1 : 0][std::signbit(value) ? 1 : 0];
@@ -434,12 +250,58 @@ char* write_real(char* out, double value) noexcept {
     std::memcpy(out, word, n);
     return out + n;
   }
-  static_assert(real_text_room <= max_number_text && max_real_text + 2 <= max_number_text, "room for the \".0\"");
-  bool digits_only;
-  char* const end = write_shortest_real(out, value, digits_only);
-  if (!digits_only) return end;
-  std::memcpy(end, ".0", 2);
-  return end + 2;
+  char* const limit = out + max_number_text;
+  if (std::signbit(value)) *out++ = '-';
+  if (value == 0) {
+    std::memcpy(out, "0.0", 3);
+    return out + 3;
+  }
+  const auto decimal = jkj::dragonbox::to_decimal(value, jkj::dragonbox::policy::sign::ignore);
+  // The digits, one place on: the first moves before a point.
+  const int n = decimal_digits::count(decimal.significand);
+  decimal_digits::put_digits(out + 1, decimal.significand, n);
+  char* const digits_end = out + 1 + n;
+  const int e = decimal.exponent + n - 1;  // of the first digit
+  const int abs_e = e < 0 ? -e : e;
+  const int scientific_length = n + (n > 1) + 2 + (abs_e >= 100 ? 3 : 2);
+  const int fixed_length = e >= n - 1 ? e + 1 : e >= 0 ? n + 1 : n + 1 - e;
+  if (fixed_length > scientific_length) {
+    out[0] = out[1];
+    char* p = out + 1;
+    if (n > 1) {
+      *p = '.';
+      p = digits_end;
+    }
+    *p++ = 'e';
+    *p++ = e < 0 ? '-' : '+';
+    if (abs_e >= 100) *p++ = static_cast<char>('0' + abs_e / 100);
+    decimal_digits::put_pair(p, static_cast<std::uint32_t>(abs_e % 100));
+    return p + 2;
+  }
+  char* end;
+  if (e >= n - 1) {
+    // An integer: the digits and zeros, or from 2^53 up the exact value.
+    if (std::fabs(value) >= 0x1p53) {
+      end = std::to_chars(out, limit, std::fabs(value)).ptr;
+    } else {
+      std::memmove(out, out + 1, static_cast<std::size_t>(n));
+      std::memset(out + n, '0', static_cast<std::size_t>(e + 1 - n));
+      end = out + e + 1;
+    }
+    // Digits alone would read back as an integer.
+    std::memcpy(end, ".0", 2);
+    return end + 2;
+  }
+  if (e >= 0) {
+    std::memmove(out, out + 1, static_cast<std::size_t>(e + 1));
+    out[e + 1] = '.';
+    return digits_end;
+  }
+  std::memmove(out + 1 - e, out + 1, static_cast<std::size_t>(n));
+  out[0] = '0';
+  out[1] = '.';
+  std::memset(out + 2, '0', static_cast<std::size_t>(-e - 1));
+  return out + fixed_length;
 }
 
 }  // namespace _sorvane_intern

@@ -1,7 +1,12 @@
-// Numbers as JSON text: what the grammar accepts as a number and the value it
-// gives, and the text the writer makes of a value. Reals are read by
-// std::from_chars and written as the shortest text that reads back (the bytes
-// std::to_chars writes), so every written real reads back bit for bit.
+// Numbers as JSON text: what the dialect's grammar accepts as a number and the
+// value it gives, and the text the writer makes of a value. The scanner here
+// decides what text is a number; the conversions are the libraries': reals
+// are read by fast_float (correctly rounded) and written as the shortest text
+// that reads back (Dragonbox's digits, in std::to_chars's form), integers by
+// std::from_chars. So every written real reads back bit for bit. Decimal
+// digits are put down from one table of digit pairs (decimal_digits.h): the
+// library's integer text, a chain of divisions, took 12 % more instructions
+// to save citm_catalog.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +38,6 @@ struct number_match {
 // grammar's order: "$" hexadecimal, strict real (a point or an exponent
 // needed), decimal integer, then the words of the special reals.
 number_match scan_number(const char* p, const char* end) noexcept;
-
-// The double nearest to the decimal text of a strict real (an optional sign
-// included); beyond the double range +-infinity, below it +-0.
-double read_real(const char* first, const char* last) noexcept;
 
 // The writers put a number's text at out and answer the end of it; out has
 // room for max_number_text bytes.

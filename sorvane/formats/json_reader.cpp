@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>  // SSE2, part of every x86-64
 #include <limits>
 #include <memory>
 #include <new>
@@ -20,12 +21,9 @@
 #include <utility>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "grenwick/file.h"
 #include "grenwick/text_reader.h"
+#include "sorvane/formats/escape_rule.h"
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
@@ -46,7 +44,6 @@ constexpr unsigned space_block = 16;
 
 // The offset of the first byte other than a space (is_space) in the
 // space_block bytes at p, or space_block when all are spaces.
-#ifdef __SSE2__
 static_assert(space_block == sizeof(__m128i), "one SSE register");
 inline unsigned space_run(const char* p) noexcept {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -56,13 +53,6 @@ inline unsigned space_run(const char* p) noexcept {
   const __m128i spaces = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), controls);
   return static_cast<unsigned>(__builtin_ctz(~static_cast<unsigned>(_mm_movemask_epi8(spaces))));
 }
-#else
-inline unsigned space_run(const char* p) noexcept {
-  unsigned n = 0;
-  while (n != space_block && is_space(p[n])) ++n;
-  return n;
-}
-#endif
 
 // What a value's first byte can start: one look-up instead of a chain of
 // tests. The words true, false and null are the rest.
@@ -122,10 +112,10 @@ class parser {
   bool at(const char* p, char c) const noexcept { return p != end_ && *p == c; }
 
   // Quoted text at p (whitespace skipped): the bytes between the quotes are
-  // [first, last); a backslash takes the next byte, and \x needs one or two
-  // hexadecimal digits worth at most 7f. end is behind the closing quote;
-  // false when the text does not close. Most texts hold no backslash: the
-  // first search ends them inline, the rest goes on out of line.
+  // [first, last), escapes as escape_length has them. end is behind the
+  // closing quote; false when the text does not close. Most texts hold no
+  // backslash: the first search ends them inline, the rest goes on out of
+  // line.
   bool quoted(const char* p, const char*& first, const char*& last, const char*& end) const noexcept {
     if (!at(p, quote_)) return false;
     first = ++p;
@@ -180,20 +170,9 @@ class parser {
 
 __attribute__((noinline)) bool parser::escaped(const char* p, const char*& last, const char*& end) const noexcept {
   while (p != end_ && *p != quote_) {
-    if (end_ - p < 2) break;
-    const char e = p[1];
-    if (e == 'x' || e == 'X') {
-      if (end_ - p < 3 || hex_digit(p[2]) < 0) break;
-      if (end_ - p >= 4 && hex_digit(p[3]) >= 0) {
-        if (hex_digit(p[2]) * 16 + hex_digit(p[3]) > 0x7f) break;
-        p += 4;
-      } else {
-        p += 3;
-      }
-    } else {
-      p += 2;
-    }
-    p = find_quote_or_backslash(p, end_, quote_);
+    const std::size_t n = escape_length(p, end_);
+    if (n == 0) break;
+    p = find_quote_or_backslash(p + n, end_, quote_);
   }
   last = p;
   if (!at(p, quote_)) return false;
@@ -405,39 +384,22 @@ node_ptr_t parse_document(const grenwick::text_file& text) {
 
 namespace {
 
-// A whole file's bytes as the text reader takes them (its length within
-// max_text_file_bytes, a short read leaving zeros), read once into a buffer
-// of their own: no zero-fill before the read, no stream. Empty when the file
-// cannot be opened or sized.
-template <typename Char>
-std::pair<std::unique_ptr<char[]>, std::size_t> read_bytes(const Char* path) {
-  const grenwick::file_t file = grenwick::open_file(path, grenwick::open_read | grenwick::open_binary);
-  if (!file) return {};
-  std::FILE* const f = file.get();
-  const off_t end = fseeko(f, 0, SEEK_END) == 0 ? ftello(f) : -1;
-  const auto size = static_cast<std::size_t>(std::clamp<off_t>(end, 0, grenwick::max_text_file_bytes));
-  if (size == 0 || fseeko(f, 0, SEEK_SET) != 0) return {};
-  std::unique_ptr<char[]> bytes(new char[size]);
-  const std::size_t n = std::fread(bytes.get(), 1, size, f);
-  std::memset(bytes.get() + n, 0, size - n);
-  return {std::move(bytes), size};
-}
-
-// UTF-8 text, with its mark or without one, is parsed where it was read; a
-// text behind another encoding's mark goes through the text reader, which
-// converts it.
+// The file is read once, whole. UTF-8 text, with its mark or without one, is
+// parsed where it was read; a text behind another encoding's mark is
+// converted first.
 template <typename Char>
 node_ptr_t load(const Char* path) {
   if (!path) return nullptr;
-  const auto [bytes, size] = read_bytes(path);
-  const char* const first = bytes.get();
+  grenwick::file_bytes file;
+  const grenwick::read_status status = grenwick::read_whole_file(path, grenwick::max_text_file_bytes, file);
+  if (status != grenwick::read_ok) throw std::logic_error(grenwick::describe(status));
+  const char* const first = file.data.get();
   const grenwick::encoding_info_t& found =
-      grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), std::min<std::size_t>(size, 8));
-  if (found.id == grenwick::encoding_unknown) return parse_json(first, first + size);
-  if (found.id == grenwick::encoding_utf8) return parse_json(first + found.bom_length, first + size);
+      grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), file.size);
+  if (found.id == grenwick::encoding_unknown || found.id == grenwick::encoding_utf8)
+    return parse_json(first + found.bom_length, first + file.size);
   grenwick::text_file text;
-  grenwick::read_text_file(path, text);
-  return parse_document(text);
+  return parse_document(grenwick::decode_text(file, text));
 }
 
 }  // namespace

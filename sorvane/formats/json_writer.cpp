@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sorvane/formats/escape_rule.h"
 #include "sorvane/formats/json_literals.h"
 #include "sorvane/formats/json_numbers.h"
 #include "sorvane/formats/nesting.h"
@@ -124,12 +125,13 @@ class writer {
   // at o (room for max_number_text bytes); answers the end.
   static char* put_leaf(char* o, const node* n) noexcept;
   // Writes a child with what stands before it: comma, line end, indentation
-  // and name. False when it would nest too deep; a container with children is
-  // opened.
+  // and name. False when it would nest too deep or holds an escape the reader
+  // refuses; a container with children is opened.
   bool write_child(const node* child, bool first, const frame& f);
-  // The same where the text needs escaping or outgrows the buffer, or for a
-  // root among members (written without a name); only write_child calls it,
-  // after its depth check.
+  // The same where a name or string holds a quote or ends in a backslash (see
+  // write_quoted), where the member outgrows the buffer, or for a root among
+  // members (written without a name); only write_child calls it, after its
+  // checks, so it always succeeds.
   bool write_child_slowly(const node* child, bool first, const frame& f);
   // before, text in quotes, then after. Stored text as written: a quote behind
   // an even run of backslashes gets one more, and an odd final run is
@@ -199,6 +201,9 @@ bool writer::write_child(const node* child, bool first, const frame& f) {
   const node_type_t type = child->type();
   // Empty containers count as well: what is written loads.
   if (type == type_nodes && stack_.size() + 1 > max_nesting_depth) return false;
+  // Every escape in names and strings must load too (escape_rule.h).
+  if (type == type_string && !escapes_readable(child->stored_string())) return false;
+  if (!f.array && !child->has_flag(flag_root) && !escapes_readable(child->name())) return false;
   if (!f.array && child->has_flag(flag_root)) return write_child_slowly(child, first, f);
   const std::size_t from = first ? comma_.size() : 0;
   const std::size_t lead = f.lead - from;
@@ -254,6 +259,7 @@ int writer::run(const node* top, unsigned level) {
   // The node saving starts from gets no name part: a member saved alone is
   // a document of its own.
   if (top->type() == type_string) {
+    if (!escapes_readable(top->stored_string())) return -1;
     write_quoted({}, top->stored_string(), {});
     return 0;
   }

@@ -5,6 +5,7 @@
 
 #include "platform/locale.h"
 #include "tavrenso/app/entry.h"
+#include "tavrenso/system/signal_cleanup.h"
 
 int main() {
   // Keep freed memory for the next image instead of handing it back to the
@@ -13,5 +14,6 @@ int main() {
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
   mallopt(M_TOP_PAD, 1 << 20);
   platform::prepare_console();
+  tavrenso::remove_files_on_signals();
   return tavrenso::run_program(std::wcout, std::cerr, tavrenso::get_command_line);
 }

@@ -6,6 +6,7 @@
 #include "platform/kernel.h"
 #include "platform/replace.h"
 #include "tavrenso/system/error.h"
+#include "tavrenso/system/signal_cleanup.h"
 
 namespace tavrenso {
 
@@ -48,17 +49,17 @@ created_file create_or_fail(const wpath_t& dir, const std::wstring& ext, const s
 temp_file::temp_file(const wpath_t& dir, const std::wstring& ext, std::string subject)
     : subject_(std::move(subject)) {
   // A signal between the creation and the registration would leave the file.
-  const platform::signals_held held;
+  const signals_held held;
   created_file created = create_or_fail(dir, ext, subject_);
   path_ = std::move(created.path);
   file_ = std::move(created.file);
-  signal_ticket_ = platform::remove_on_signal(path_.text().c_str());
+  signal_ticket_ = remove_on_signal(path_.text());
 }
 
 temp_file::~temp_file() {
   file_.reset();
   if (owned_) DeleteFileW(path_.text().c_str());
-  platform::cancel_removal_on_signal(signal_ticket_);
+  cancel_removal_on_signal(signal_ticket_);
 }
 
 void temp_file::fail(int error_number) const { throw_write_error(subject_, error_number); }

@@ -26,7 +26,8 @@ wpath_t output_directory(const wpath_t& output);
 // A new file beside an output, written only through the stream its exclusive
 // creation opened: its name is never opened again, so a link planted there
 // meanwhile is never written through. Removed on every way out, also when
-// SIGINT, SIGTERM or SIGHUP ends the process, unless moved into place.
+// SIGINT, SIGTERM or SIGHUP ends the process (the handlers main installs,
+// system/signal_cleanup.h), unless moved into place.
 // Every failure is the write error of `subject` ("the icon file").
 class temp_file : public not_copyable {
  public:

@@ -36,9 +36,29 @@ void check_image_size(std::uint32_t width, std::uint32_t height) {
   check_or_throw(image_size_allowed(width, height), image_too_large_text);
 }
 
+const char* const file_too_large_text =
+    "an image file may hold at most 536870912 pixels in all its images (2 x 16384 x 16384)";
+static_assert(platform::max_file_pixels == 536870912, "the text names the limit");
+
+const char* const jpeg_scans_text =
+    "a JPEG file may hold at most 256 scans, covering at most 268435456 blocks of 8 x 8 pixels in all";
+static_assert(platform::max_jpeg_scans == 256 && platform::max_jpeg_scan_blocks == 268435456,
+              "the text names the limits");
+
+// The decoders' refusals of what a file would cost, in words.
+const struct {
+  HRESULT code;
+  const char* text;
+} load_refusals[] = {
+    {WINCODEC_ERR_IMAGESIZEOUTOFRANGE, image_too_large_text},
+    {platform::E_SHARED_IMAGE_DATA, "an image file may not store two images, strips or tiles in the same bytes"},
+    {platform::E_FILE_PIXELS, file_too_large_text},
+    {platform::E_JPEG_SCANS, jpeg_scans_text},
+};
+
 void check_load_result(HRESULT hr) {
-  // A decoder refuses an image over the pixel limit with this code.
-  if (hr == WINCODEC_ERR_IMAGESIZEOUTOFRANGE) throw win_os_error(image_too_large_text);
+  for (const auto& refusal : load_refusals)
+    if (hr == refusal.code) throw win_os_error(refusal.text);
   throw_if_failed(hr);
 }
 

@@ -32,8 +32,9 @@ extern const char* const image_too_large_text;
 bool image_size_allowed(std::uint32_t width, std::uint32_t height);
 // Throws win_os_error(image_too_large_text) for an image of more pixels.
 void check_image_size(std::uint32_t width, std::uint32_t height);
-// Throws for a failed decoder call: image_too_large_text for an image over
-// the limit, else hresult_error.
+// Throws for a failed decoder call: a text in words for a file refused under
+// the decoders' limits (image_too_large_text for an image over the limit),
+// else hresult_error.
 void check_load_result(HRESULT hr);
 // A decoder over the file at `path`, for loading any of its frames.
 _detail::com_ptr<IWICBitmapDecoder> open_decoder(IWICImagingFactory* fac, const wpath_t& path);

@@ -88,7 +88,7 @@ static void check_refused(void* block, size_t bytes, int (*call)(void*)) {
 static void check_without_display(void) {
   /* NULL blocks. */
   /* The error code has no reader; dlg_SetLastError answers what it is given. */
-  CHECK(dlg_SetLastError(5) == 5);
+  CHECK(dlg_SetLastError(DLG_ERROR_BLOCK_SIZE) == DLG_ERROR_BLOCK_SIZE);
   CHECK(dlg_OpenFile(NULL) == 0);
   CHECK(dlg_OpenDirectory(NULL) == 0);
   CHECK(dlg_SaveFile(NULL) == 0);

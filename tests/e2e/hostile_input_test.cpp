@@ -1,6 +1,7 @@
 // Small inputs built to cost far more than their size. Each run has an
-// address-space and a CPU-time ceiling: a file that costs gigabytes or a
-// quadratic walk hits one and fails the test instead of passing slowly.
+// address-space ceiling, which a file that costs gigabytes hits; a cost that
+// grows faster than the input shows against a run on an input a tenth the
+// size (support/cost.h).
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "e2e/icon_e2e.h"
+#include "support/claimed_frames.h"
+#include "support/cost.h"
+#include "support/progressive_jpeg.h"
 #include "support/sanitizer.h"
 
 namespace {
@@ -19,12 +23,22 @@ using icon_e2e::data;
 
 const std::string too_large = "an image may hold at most 268435456 pixels (16384 x 16384)\n";
 const std::string icon_too_large = "an icon file cannot address image data beyond 4 GiB\n";
+const std::string jpeg_scans =
+    "a JPEG file may hold at most 256 scans, covering at most 268435456 blocks of 8 x 8 pixels in all\n";
+const std::string file_too_large =
+    "an image file may hold at most 536870912 pixels in all its images (2 x 16384 x 16384)\n";
+const std::string shared_data = "an image file may not store two images, strips or tiles in the same bytes\n";
+
+// Ten times the input: about 10 times the processor time when the cost is
+// linear, about 100 when it is quadratic.
+constexpr double k_linear_growth_bound = 30;
 
 cli::result limited(const std::vector<std::string>& args, const std::string& cwd) {
-  // Seconds of CPU time: a tenth of it does the work below, a quadratic walk
-  // over the frames needs twice of it. A sanitizer's shadow memory cannot
-  // live under the address-space cap, and its checks take longer.
-  std::vector<std::string> argv{"/usr/bin/prlimit", TEST_SHADOW_SANITIZER ? "--cpu=30" : "--cpu=10",
+  // The processor-time limit only stops a hang: every run here needs about a
+  // second at most, or a hundred times that on a loaded machine under a
+  // sanitizer. A sanitizer's shadow memory cannot live under the
+  // address-space cap.
+  std::vector<std::string> argv{"/usr/bin/prlimit", "--cpu=120",
                                 TEST_SHADOW_SANITIZER ? "--core=0" : "--as=1610612736", "--", TAVRENSO_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
   return cli::run(argv, cwd);
@@ -100,6 +114,30 @@ std::string shared_entry_icon(const std::string& png, std::uint16_t count) {
   return ico + png;
 }
 
+// A TIFF of `pages` 8-bit grey pages of side x side over one deflated
+// strip: a few bytes a page, each page a full decode of the strip.
+std::string shared_strip_tiff(std::uint32_t side, std::uint32_t pages) {
+  const std::string flat(std::size_t{side} * side, '\x80');
+  uLongf packed_size = compressBound(static_cast<uLong>(flat.size()));
+  std::string packed(packed_size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(flat.data()),
+            static_cast<uLong>(flat.size()), 9);
+  packed.resize(packed_size);
+  std::string t("II*\0", 4);
+  put32le(t, static_cast<std::uint32_t>(8 + packed.size()));
+  t += packed;
+  for (std::uint32_t i = 0; i < pages; ++i) {
+    const std::uint32_t next = i + 1 < pages ? static_cast<std::uint32_t>(t.size() + 2 + 9 * 12 + 4) : 0;
+    put16le(t, 9);
+    const std::uint32_t entries[9][3] = {{256, 4, side}, {257, 4, side}, {258, 3, 8},
+                                         {259, 3, 8},    {262, 3, 1},    {273, 4, 8},
+                                         {277, 3, 1},    {278, 4, side}, {279, 4, static_cast<std::uint32_t>(packed_size)}};
+    for (const auto& e : entries) put16le(t, e[0]), put16le(t, e[1]), put32le(t, 1), put32le(t, e[2]);
+    put32le(t, next);
+  }
+  return t;
+}
+
 TEST(HostileInput, CostlyFilesFailAtOnce) {
   struct hostile_case {
     const char* name;
@@ -112,8 +150,24 @@ TEST(HostileInput, CostlyFilesFailAtOnce) {
       {"lines.png", white_png(32000, 32000), {"/t:icon", "/i:<f>", "/o:x.ico"}, too_large},
       {"lines.png", white_png(32000, 32000), {"/i:<f>", "/s:out"}, too_large},
       // Each entry would decode the one 16384 x 16384 image again.
-      {"shared.ico", shared_entry_icon(white_png(16384, 16384), 3), {"/i:<f>", "/s:out"},
-       "an exception has occurred. HRESULT: 0x88982F61\n"},
+      {"shared.ico", shared_entry_icon(white_png(16384, 16384), 3), {"/i:<f>", "/s:out"}, shared_data},
+      // 200 pages of 1024 x 1024 in 27 KB: each would inflate the one strip again.
+      {"shared.tif", shared_strip_tiff(1024, 200), {"/i:<f>", "/s:out"}, shared_data},
+      {"shared.tif", shared_strip_tiff(1024, 200), {"/t:icon", "/i:<f>", "/o:x.ico"}, shared_data},
+      // 570 KB: one DC scan and 100 AC scans over 16384 x 16384, each a pass
+      // over all its blocks.
+      {"scans.jpg", progressive_jpeg::make(16384, 100), {"/i:<f>", "/s:out"}, jpeg_scans},
+      {"scans.jpg", progressive_jpeg::make(512, 300), {"/t:icon", "/i:<f>", "/o:x.ico"}, jpeg_scans},
+      // Frames of 16384 x 16384, each within the limit of one image, all of
+      // them past the limit of one file: refused before the first is decoded.
+      {"frames.gif", claimed_frames::gif(claimed_frames::sizes(4, {16384, 16384})), {"/i:<f>", "/s:out"},
+       file_too_large},
+      {"pages.tif", claimed_frames::tiff(claimed_frames::sizes(3, {16384, 16384})), {"/i:<f>", "/s:out"},
+       file_too_large},
+      {"entries.ico", claimed_frames::ico(claimed_frames::sizes(3, {16384, 16384})), {"/i:<f>", "/s:out"},
+       file_too_large},
+      {"frames.gif", claimed_frames::gif(claimed_frames::sizes(4, {16384, 16384})), {"/t:icon", "/i:<f>", "/o:x.ico"},
+       file_too_large},
       {"gradient.png", cli::read_file(data("gradient.png")), {"/t:icon", "/i:<f>", "/r:[0]{32767,32767}", "/o:x.ico"},
        too_large},
       // Five entries of 16384 x 16384 take at least 5 GiB: refused from the
@@ -192,31 +246,48 @@ std::string many_one_pixel_frames(const std::string& kind, std::uint32_t frames)
 
 TEST(HostileInput, ManyFramesSplitInLinearTime) {
   constexpr std::uint32_t frames = 12000;
-  std::vector<std::string> sizes{"1x1"};
-  for (std::uint32_t n = 2; n <= frames; ++n) sizes.push_back("1x1_" + std::to_string(n));
   for (const std::string kind : {"gif", "tiff"}) {
     SCOPED_TRACE(kind);
     cli::temp_dir dir;
-    cli::write_file(dir / ("many." + kind), many_one_pixel_frames(kind, frames));
-    std::filesystem::create_directory(dir / "out");
-    const cli::result r = limited({"/i:many." + kind, "/s:out"}, dir.path());
-    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string small = "small." + kind, big = "many." + kind;
+    cli::write_file(dir / small, many_one_pixel_frames(kind, frames / 10));
+    cli::write_file(dir / big, many_one_pixel_frames(kind, frames));
+    const auto split = [&](const std::string& file, const std::string& out) {
+      std::filesystem::remove_all(dir / out);
+      std::filesystem::create_directory(dir / out);
+      return limited({"/i:" + file, "/s:" + out}, dir.path());
+    };
+    const test_support::cost_growth g = test_support::cost_growth_of([&] { return split(small, "small"); },
+                                                                     [&] { return split(big, "out"); });
+    ASSERT_EQ(g.small.status, 0) << g.small.err;
+    ASSERT_EQ(g.big.status, 0) << g.big.err;
+    EXPECT_LT(g.ratio, k_linear_growth_bound) << "processor time: " << g.times;
+    std::vector<std::string> sizes{"1x1"};
+    for (std::uint32_t n = 2; n <= frames; ++n) sizes.push_back("1x1_" + std::to_string(n));
     EXPECT_EQ(icon_e2e::listing(dir / "out"), names_of("many", sizes));
   }
 }
 
 // /mi opens the file anew for every copy: a copy must not cost a read and a
 // walk of all its frames again, or 6,000 copies of a 12,000-frame file take
-// minutes.
+// minutes. Ten times the frames and the copies: ten times the cost, not a
+// hundred.
 TEST(HostileInput, ManyCopiesOfAManyFrameFileLoadInLinearTime) {
   constexpr std::uint32_t frames = 12000, copies = 6000;
   for (const std::string kind : {"gif", "tiff"}) {
     SCOPED_TRACE(kind);
     cli::temp_dir dir;
-    cli::write_file(dir / ("many." + kind), many_one_pixel_frames(kind, frames));
-    const cli::result r =
-        limited({"/t:icon", "/mi:many." + kind + "<" + std::to_string(copies) + ">", "/o:x.ico"}, dir.path());
-    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string small = "small." + kind, big = "many." + kind;
+    cli::write_file(dir / small, many_one_pixel_frames(kind, frames / 10));
+    cli::write_file(dir / big, many_one_pixel_frames(kind, frames));
+    const auto load = [&](const std::string& file, std::uint32_t n, const std::string& out) {
+      return limited({"/t:icon", "/mi:" + file + "<" + std::to_string(n) + ">", "/o:" + out}, dir.path());
+    };
+    const test_support::cost_growth g = test_support::cost_growth_of(
+        [&] { return load(small, copies / 10, "small.ico"); }, [&] { return load(big, copies, "x.ico"); });
+    ASSERT_EQ(g.small.status, 0) << g.small.err;
+    ASSERT_EQ(g.big.status, 0) << g.big.err;
+    EXPECT_LT(g.ratio, k_linear_growth_bound) << "processor time: " << g.times;
     const std::string icon = cli::read_file(dir / "x.ico");
     ASSERT_GE(icon.size(), 6u);
     EXPECT_EQ(static_cast<unsigned char>(icon[4]) | static_cast<unsigned char>(icon[5]) << 8, copies);

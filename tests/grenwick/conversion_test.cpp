@@ -28,8 +28,24 @@ const std::vector<std::string>& samples() {
       "\xEF\xBB\xBF" "after a BOM \xEF\xBF\xBE",
       "{\"a\": [1, -2.5e3, true], \"b\": null}\t\r\n",
       "a+b-c +- ~\\!@#$%^&*_=|<>;` +\u00e9+",
+      // UTF-7's shifts next to '+', '-' and base64 digits.
+      "+", "-", "+-", "a+", "\u00e9-", "\u00e9+", "\u00e9a", "\u00e91", "\u00e9 ", "\u00e9/", "-\u00e9-",
   };
-  return texts;
+  static const std::vector<std::string> with_runs = [] {
+    // Runs of ASCII (and of UTF-7's direct and non-direct characters) that
+    // end exactly at the 8- and 16-unit blocks the conversions take at once,
+    // one short of them and one past.
+    std::vector<std::string> all = texts;
+    for (std::size_t n : {7, 8, 9, 15, 16, 17, 31, 32, 33}) {
+      const std::string letters = std::string(n, 'x'), braces = std::string(n, '{');
+      all.push_back(letters + "\u00e9");
+      all.push_back("\u6f22" + letters + "\U0001F600" + letters);
+      all.push_back(braces + "\u00ff" + letters + "+" + braces);
+      all.push_back("\u00e9" + std::string(n, ' ') + "\u0100");
+    }
+    return all;
+  }();
+  return with_runs;
 }
 
 std::string bytes_of(const std::u16string& units) {
@@ -156,6 +172,10 @@ TEST(Conversions, Utf16BothByteOrdersMatchIconv) {
 TEST(Conversions, InvalidInputGivesTheReplacementsPythonGives) {
   std::vector<std::string> utf8 = {"a\xFF" "b", "\xE2\x82", "\xE2\x82x", "\xC0\xAF", "\xED\xA0\x80",
                                    "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\x80\x80x\xC3", "\xE0\x80\xAF"};
+  for (std::size_t n : {7, 8, 9, 15, 16, 17}) {  // bad bytes right behind a block of ASCII
+    utf8.push_back(std::string(n, 'a') + "\xFF" + std::string(n, 'b'));
+    utf8.push_back(std::string(n, 'a') + "\xE2\x82");
+  }
   std::mt19937 random(7);
   for (int i = 0; i < 200; ++i) {
     std::string bytes(1 + random() % 12, '\0');
@@ -170,6 +190,12 @@ TEST(Conversions, InvalidInputGivesTheReplacementsPythonGives) {
   std::vector<std::string> utf16 = {std::string("\x00\xD8", 2), std::string("\x00\xDC" "a\x00", 4),
                                     std::string("\x00\xD8\x00\xD8\x00\xDC", 6), std::string("a\x00\x3D\xD8", 4),
                                     std::string("\xFF\xDB\xFF\xDF\xFF\xDF\xFF\xDB", 8)};
+  for (std::size_t n : {3, 4, 5, 15, 16, 17}) {  // lone surrogates right behind a block of ASCII
+    std::string ascii;
+    for (std::size_t i = 0; i < n; ++i) ascii += std::string("a\x00", 2);
+    utf16.push_back(ascii + std::string("\x00\xDC", 2) + ascii);
+    utf16.push_back(ascii + std::string("\x3D\xD8", 2));
+  }
   for (int i = 0; i < 200; ++i) {
     std::string bytes(2 * (1 + random() % 6), '\0');
     for (std::size_t k = 0; k < bytes.size(); k += 2) {

@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,7 +24,7 @@ std::string read_file(const std::string& path) {
   return text.content;
 }
 
-TEST(TextReader, DetectsTheMarkAndPutsTheStreamBack) {
+TEST(TextReader, DetectsTheMark) {
   const struct {
     std::string bytes;
     encoding_t id;
@@ -34,30 +33,40 @@ TEST(TextReader, DetectsTheMarkAndPutsTheStreamBack) {
       {"\xEF\xBB\xBF{}", 2}, {"+/v8ab", 1},      {"+/v9ab", 6},      {"+/v+", 6}, {"+/v", 6},
       {"\xEF\xBB", 6},       {"x", 6},          {"", 6},            {"\xFF", 6},
   };
-  for (const auto& c : cases) {
-    std::istringstream in(c.bytes + "0123456789");
-    in.seekg(5);
-    in.setstate(std::ios_base::eofbit);
-    EXPECT_EQ(detect_encoding(in).id, c.id) << c.bytes;
-    EXPECT_TRUE(in.good());
-    EXPECT_EQ(in.tellg(), 5);
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(detect_encoding(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()).id, c.id)
+        << c.bytes;
 }
 
-TEST(TextReader, ReadersTakeTheWholeStreamFromItsStart) {
-  std::istringstream in(std::string("\xFF\xFE" "A\0B\0C", 7));
-  in.seekg(3);
-  u16string units;
-  read_utf16le(in, units, true);
-  EXPECT_EQ(units, u"AB");  // the odd last byte is dropped
-  EXPECT_EQ(in.tellg(), 3);
-  basic_ustring<encoding_utf16be> raw;
-  read_utf16le(in, raw, false);
-  EXPECT_EQ(raw, (std::u16string{0xFEFF, 0x0041, 0x0042}));
-  u8string bytes = "keep";
-  in.setstate(std::ios_base::failbit);
-  read_utf8(in, bytes, false);
-  EXPECT_EQ(bytes, "keep");  // a failed stream is left alone
+TEST(TextReader, ReadsWholeFilesOrSaysWhyNot) {
+  test_support::temp_dir dir;
+  const std::string bytes = std::string("a\0b", 3) + std::string(70000, 'x');
+  write_file(dir / "f", bytes);
+  write_file(dir / "empty", "");
+  const struct {
+    std::string path;
+    std::size_t max_bytes;
+    read_status status;
+    std::string bytes;
+  } cases[] = {
+      {dir / "f", bytes.size(), read_ok, bytes},
+      {dir / "empty", 0, read_ok, ""},
+      {dir / "f", bytes.size() - 1, read_too_big, ""},
+      {dir / "missing", 100, read_cannot_open, ""},
+      {dir.path(), 100, read_cannot_open, ""},  // a folder does not open for reading
+      {"/proc/self/status", 1 << 20, read_changed, ""},  // sized 0, yet it has bytes
+  };
+  for (const auto& c : cases) {
+    file_bytes file;
+    file.size = 99;
+    EXPECT_EQ(read_whole_file(c.path.c_str(), c.max_bytes, file), c.status) << c.path << " " << describe(c.status);
+    EXPECT_EQ(std::string(file.data.get(), file.size), c.bytes) << c.path;
+  }
+  std::u16string wide;
+  for (char ch : dir / "f") wide += static_cast<char16_t>(ch);
+  file_bytes file;
+  EXPECT_EQ(read_whole_file(wide.c_str(), bytes.size(), file), read_ok);
+  EXPECT_EQ(file.size, bytes.size());
 }
 
 TEST(TextReader, ReadsWhatPythonWritesInEveryEncoding) {

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "grenwick/conversion.h"
 #include "grenwick/encoding.h"
+#include "grenwick/text_reader.h"
 #include "grenwick/text_writer.h"
 #include "support/child_process.h"
 #include "support/files.h"
@@ -130,6 +132,42 @@ TEST(TextWriter, TextLaidOutInPiecesIsWrittenAsTheWholeText) {
   EXPECT_EQ(folder_entries(dir.path()).size(), std::string("piece;whole;").size());
 }
 
+// Long texts go to the file converted a buffer at a time: the bytes are
+// those iconv writes for UTF-16, and for UTF-7 those of the whole text
+// converted at once, which iconv reads back. Runs with no clean cut (CJK
+// with '{' between, no UTF-7 direct character) span several buffers. The
+// reader turns every file back into the text.
+TEST(TextWriter, LongTextsAreWhatIconvWritesAndReadBack) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "long.json";
+  std::string text;
+  while (text.size() < 3 * text_output::capacity) text += "\u6f22{";
+  text += "plain words, digits 0123 and \u00e9 a+b-c ";
+  for (int i = 0; i < 20000; ++i) text += i % 3 ? "Gr\u00fc\u00dfe 12 " : "\U0001F600{} ";
+  const struct {
+    encoding_t encoding;
+    const char* iconv_name;
+  } cases[] = {{encoding_utf16le, "UTF-16LE"}, {encoding_utf16be, "UTF-16BE"}, {encoding_utf7, "UTF-7"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(write_filled(path, text, c.encoding, false), 1) << c.iconv_name;
+    const std::string written = read_file(path);
+    if (c.encoding == encoding_utf7) {
+      EXPECT_TRUE(written == std::string(convert_string<encoding_utf7>(u8string(text)))) << c.iconv_name;
+      const auto back = test_support::run_program({"/usr/bin/iconv", "-f", "UTF-7", "-t", "UTF-8"}, written);
+      EXPECT_EQ(back.exit_code, 0);
+      EXPECT_TRUE(back.out == text) << c.iconv_name;
+    } else {
+      const auto theirs = test_support::run_program({"/usr/bin/iconv", "-f", "UTF-8", "-t", c.iconv_name}, text);
+      EXPECT_EQ(theirs.exit_code, 0);
+      EXPECT_TRUE(written == theirs.out) << c.iconv_name;
+    }
+    ASSERT_EQ(write_filled(path, text, c.encoding, true), 1) << c.iconv_name;
+    text_file back;
+    read_text_file(path.c_str(), back);
+    EXPECT_TRUE(back.content == text) << c.iconv_name;
+  }
+}
+
 // A filler that gives up, before or after a buffer went to the file: the old
 // file stays and nothing else is left.
 TEST(TextWriter, AFillerThatGivesUpChangesNothing) {
@@ -177,20 +215,6 @@ TEST(TextWriter, PythonReadsWhatWeWrite) {
       EXPECT_EQ(r.out, text) << c.encoding << " " << bom;
     }
   }
-}
-
-TEST(TextWriter, WritersPutTheStreamBackAndSkipFailedStreams) {
-  std::stringstream out;
-  out << "0123456789";
-  write_utf8(u8string("ab"), out, true);
-  EXPECT_TRUE(out.good());
-  EXPECT_EQ(out.tellp(), 10);
-  EXPECT_EQ(out.str(), "0123456789\xEF\xBB\xBF" "ab");
-  write_utf16le(u16string(), out, true);
-  out.setstate(std::ios_base::failbit);
-  write_utf16le(u16string(u"x"), out, true);
-  out.clear();
-  EXPECT_EQ(out.str(), "0123456789\xEF\xBB\xBF" "ab");
 }
 
 TEST(TextWriter, RefusedTargetsAndNamesCreateNothing) {
@@ -257,30 +281,6 @@ TEST(TextWriter, ASignalDuringTheWriteRemovesTheNewFile) {
   }
 }
 
-// Someone swaps the new file's name for a link while it is written: the link
-// never takes the target's place and what it points at is not written.
-TEST(TextWriter, ASwappedNewFileIsNeverRenamed) {
-  test_support::temp_dir dir;
-  const std::string path = dir / "doc.json";
-  write_file(path, "old");
-  write_file(dir / "victim", "keep");
-  const int result = write_text_file(path.c_str(), encoding_utf8, true, [&](text_output& out) {
-    fill_in_pieces(out, std::string(2 * text_output::capacity, 'x'));
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = e.path().filename().string();
-      if (name != "doc.json" && name != "victim") {
-        std::filesystem::remove(e.path());
-        std::filesystem::create_symlink(dir / "victim", e.path());
-      }
-    }
-    return true;
-  });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(read_file(path), "old");
-  EXPECT_EQ(read_file(dir / "victim"), "keep");
-  EXPECT_EQ(folder_entries(dir.path()).size(), std::string("doc.json;victim;").size());
-}
-
 TEST(TextWriter, TheTargetKeepsItsRightsItsLinkAndOthersItsBytes) {
   test_support::temp_dir dir;
   chmod(dir.path().c_str(), 0777);
@@ -324,6 +324,27 @@ TEST(TextWriter, WithNoRoomBesideAWritableTargetItWritesInPlace) {
   chmod(dir.path().c_str(), 0755);  // the other user may not create files here
   EXPECT_EQ(test_support::run_in_child([&] { return write(target, "{}", encoding_utf8, false); }, true), 1);
   EXPECT_EQ(read_file(target), "{}");
+}
+
+// Bytes that are no UTF-8 cannot be carried into UTF-7 or UTF-16 as they
+// are: such a text is not written there (U+FFFD would read back), and stays
+// as it is in UTF-8.
+TEST(TextWriter, TextThatIsNoUTF8IsOnlyWrittenAsBytes) {
+  test_support::temp_dir dir;
+  const std::string path = dir / "doc.json";
+  // The last one's bad byte comes after whole buffers went to the new file.
+  for (const std::string& text : {std::string("\xFF"), std::string("a\xC3"), std::string("\xED\xA0\x80"),
+                                  std::string("\xC0\xAF"), std::string(3 * text_output::capacity, 'a') + "\xFF"}) {
+    for (encoding_t e : {encoding_utf7, encoding_utf16le, encoding_utf16be}) {
+      write_file(path, "old");
+      EXPECT_EQ(write(path, text, e), 0) << e;
+      EXPECT_EQ(write_filled(path, text, e), 0) << e;
+      EXPECT_EQ(read_file(path), "old") << e;
+    }
+    EXPECT_EQ(write(path, text, encoding_utf8, false), 1);
+    EXPECT_EQ(read_file(path), text);
+  }
+  EXPECT_EQ(folder_entries(dir.path()), "doc.json;");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "codec_test_support.h"
+#include "support/claimed_frames.h"
 #include "support/sanitizer.h"
 
 namespace codec_test {
@@ -185,10 +186,10 @@ const hostile_case cases[] = {
      [] { return ico_with([](auto& b) { put32(b, 6 + 16 * 5 + 8, 0xFFFFFFFFu); }); }, S_OK, S_OK, 5},
     // Entries sharing bytes: each would cost the shared image again.
     {"ico_entry_size_into_the_next", &ico_decoder,
-     [] { return ico_with([](auto& b) { put32(b, 6 + 8, 0xFFFFFFFFu); }); }, WINCODEC_ERR_BADHEADER, S_OK},
+     [] { return ico_with([](auto& b) { put32(b, 6 + 8, 0xFFFFFFFFu); }); }, platform::E_SHARED_IMAGE_DATA, S_OK},
     {"ico_entries_at_one_offset", &ico_decoder,
-     [] { return ico_with([](auto& b) { put32(b, 6 + 16 + 12, ico_offset(b, 0)); }); }, WINCODEC_ERR_BADHEADER,
-     S_OK},
+     [] { return ico_with([](auto& b) { put32(b, 6 + 16 + 12, ico_offset(b, 0)); }); },
+     platform::E_SHARED_IMAGE_DATA, S_OK},
     {"ico_cut_in_png_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, b.size() - 30); }, S_OK,
      WINCODEC_ERR_BADIMAGE, 5},
     {"ico_cut_in_dib_entry", &ico_decoder, [] { auto b = ico_base(); return cut(b, ico_offset(b, 0) + 300); },
@@ -327,6 +328,38 @@ TEST(HostileFile, PngChunkLongerThanTheFileFailsBeforeAllocatingIt) {
                   return png_decoder.open(std::make_shared<const byte_vector>(b), dec) == WINCODEC_ERR_BADHEADER;
                 }),
                 ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// All frames of a file together: at most max_file_pixels, refused at open
+// before any frame is decoded. A frame over the limit of one image counts
+// nothing: it is refused on its own.
+TEST(HostileFile, FramesOfOneFileShareOnePixelBudget) {
+  constexpr std::uint32_t side = 16384;  // 2^28 pixels: two make the budget
+  const claimed_frames::sizes two{{side, side}, {side, side}}, two_and_one{{side, side}, {side, side}, {1, 1}},
+      one_too_large{{side + 1, side}, {side, side}, {side, side}};
+  static_assert(2ull * side * side == platform::max_file_pixels, "two of the largest frames make the budget");
+  const struct {
+    const char* format;
+    const decoder_registration* decoder;
+    std::string (*make)(const claimed_frames::sizes&);
+  } formats[] = {
+      {"gif", &gif_decoder, claimed_frames::gif},
+      {"tiff", &tiff_decoder, claimed_frames::tiff},
+      {"ico", &ico_decoder, claimed_frames::ico},
+  };
+  for (const auto& f : formats) {
+    for (const auto& [frames, expected] : {std::pair{two, S_OK}, std::pair{two_and_one, platform::E_FILE_PIXELS},
+                                           std::pair{one_too_large, S_OK}}) {
+      SCOPED_TRACE(std::string(f.format) + " of " + std::to_string(frames.size()) + " frames");
+      const std::string file = f.make(frames);
+      std::unique_ptr<image_decoder> dec;
+      EXPECT_EQ(f.decoder->open(std::make_shared<const byte_vector>(file.begin(), file.end()), dec), expected);
+      if (FAILED(expected) || !dec) continue;
+      ASSERT_EQ(dec->frame_count(), frames.size());
+      pixel_buffer frame;
+      EXPECT_NE(dec->decode_frame(0, frame), S_OK);  // the data is not there
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "jpeg_gif_tiff_support.h"
+#include "support/progressive_jpeg.h"
 
 namespace {
 
@@ -140,7 +141,8 @@ TEST(JpegDecoder, RefusesOversizedClaimsBeforeAllocating) {
 }
 
 // A progressive file whose first scan (DC of every component) repeats past
-// any real encoder's count: each repeat decodes cleanly.
+// any real encoder's count: each repeat decodes cleanly, the file as a whole
+// is refused.
 TEST(JpegDecoder, BoundsTheNumberOfScans) {
   const byte_vector whole = fixture("jpeg/progressive.jpg");
   std::vector<std::size_t> sos;
@@ -148,13 +150,37 @@ TEST(JpegDecoder, BoundsTheNumberOfScans) {
     if (whole[i] == 0xFF && whole[i + 1] == 0xDA) sos.push_back(i);
   ASSERT_GE(sos.size(), 2u);
   const auto at = [&](std::size_t i) { return whole.begin() + static_cast<std::ptrdiff_t>(i); };
-  for (int repeats : {900, 1100}) {
+  const int others = static_cast<int>(sos.size()) - 1;
+  for (const int scans : {platform::max_jpeg_scans, platform::max_jpeg_scans + 1}) {
     byte_vector many(whole.begin(), at(sos[0]));
-    for (int i = 0; i < repeats; ++i) many.insert(many.end(), at(sos[0]), at(sos[1]));
+    for (int i = 0; i < scans - others; ++i) many.insert(many.end(), at(sos[0]), at(sos[1]));
     many.insert(many.end(), at(sos[1]), whole.end());
     const decoded d = decode_all(jpeg_decoder, many);
     ASSERT_EQ(d.open, S_OK);
-    EXPECT_EQ(d.results.at(0), repeats < 1000 ? S_OK : WINCODEC_ERR_BADIMAGE) << repeats;
+    EXPECT_EQ(d.results.at(0), scans <= platform::max_jpeg_scans ? S_OK : platform::E_JPEG_SCANS) << scans;
+  }
+}
+
+// Scans over every block of a large image: fewer of them than the count
+// allows already pass the bound on blocks.
+TEST(JpegDecoder, BoundsTheBlocksOfAllScans) {
+  const struct {
+    std::uint32_t side, ac_scans;
+    HRESULT result;
+  } cases[] = {
+      {64, 40, S_OK},
+      // 2^22 blocks a scan: the 65th scan is one too many.
+      {16384, 64, platform::E_JPEG_SCANS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    const std::string file = progressive_jpeg::make(c.side, c.ac_scans);
+    const decoded d = decode_all(jpeg_decoder, byte_vector(file.begin(), file.end()));
+    ASSERT_EQ(d.open, S_OK);
+    ASSERT_EQ(d.results.at(0), c.result);
+    if (c.result == S_OK) {
+      EXPECT_EQ(d.frames[0].pixels, byte_vector(std::size_t{c.side} * c.side, 128));
+    }
   }
 }
 

@@ -10,6 +10,8 @@
 #include "codec_test_support.h"
 #include "imaging/codecs/png_glue.h"
 #include "support/png_differential.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace codec_test {
 namespace {
@@ -249,6 +251,42 @@ TEST(PngFastPath, DamagedOrUnusualDataGetsLibpngsVerdict) {
     const byte_vector png = c.make();
     expect_routes_agree(png, c.what);
     EXPECT_EQ(fast_only(png, png_target::native), c.fast) << c.what;
+  }
+}
+
+// Deflate streams at the edges of what zlib takes (tests/scripts/deflate_pngs.py):
+// more than 286 literal/length or 30 distance codes, repeated code lengths
+// past the declared codes or before any, the fixed code's reserved symbols,
+// and their valid neighbours; two of more than 1 MiB of rows, which are
+// walked beside the inflation. libdeflate inflates several of the bad ones;
+// the fast path must leave them to libpng, and take the good ones. Pillow
+// judges too.
+TEST(PngFastPath, DeflateEdgesGetZlibsVerdict) {
+  test_support::temp_dir dir;
+  const test_support::run_result made =
+      test_support::python({std::string(TEST_SCRIPTS_DIR) + "/deflate_pngs.py", dir.path()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::vector<std::string> files;
+  find_pngs(dir.path(), files);
+  ASSERT_EQ(files.size(), 21u);
+  for (const std::string& path : files) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const bool good = name.compare(0, 3, "ok_") == 0;
+    const byte_vector png = read_file(path);
+    pixel_buffer reference;
+    const HRESULT libpng =
+        codec_detail::decode_png(png.data(), png.size(), png_target::native, reference, png_route::libpng_only);
+    EXPECT_EQ(SUCCEEDED(libpng), good) << name;
+    expect_routes_agree(png, name);
+    EXPECT_EQ(fast_only(png, png_target::native), good ? S_OK : S_FALSE) << name;
+    const test_support::run_result pillow =
+        test_support::python({std::string(TEST_SCRIPTS_DIR) + "/pil_frames.py", path});
+    EXPECT_EQ(pillow.status == 0, good) << name << ": Pillow " << pillow.err;
+    if (good && SUCCEEDED(libpng)) {
+      const std::vector<rgba_image> frames = pillow_frames(path);
+      ASSERT_EQ(frames.size(), 1u) << name;
+      EXPECT_TRUE(to_rgba8(reference) == frames[0]) << name;
+    }
   }
 }
 

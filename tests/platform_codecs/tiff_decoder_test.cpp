@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "jpeg_gif_tiff_support.h"
@@ -200,6 +201,104 @@ TEST(TiffDecoder, HandMadeFilesGiveTheirCodes) {
   ASSERT_EQ(tiff_decoder.open(std::make_shared<const byte_vector>(fixture("tiff/gray8.tif")), dec), S_OK);
   pixel_buffer frame;
   EXPECT_EQ(dec->decode_frame(1, frame), WINCODEC_ERR_FRAMEMISSING);
+}
+
+// Pages given by their entries (offsets as written) over `data`, which the
+// file holds from offset 8 on.
+byte_vector tiff_pages(const std::vector<std::vector<ifd_entry>>& pages, const byte_vector& data) {
+  byte_vector b{'I', 'I', 42, 0, 0, 0, 0, 0};
+  b.insert(b.end(), data.begin(), data.end());
+  auto put = [&](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  std::size_t link = 4;  // where the next directory's offset goes
+  for (auto entries : pages) {
+    std::sort(entries.begin(), entries.end(), [](const ifd_entry& x, const ifd_entry& y) { return x.tag < y.tag; });
+    for (int i = 0; i < 4; ++i) b[link + i] = std::uint8_t(b.size() >> (8 * i));
+    put(std::uint32_t(entries.size()), 2);
+    for (const auto& e : entries) put(e.tag, 2), put(e.type, 2), put(e.count, 4), put(e.value, 4);
+    link = b.size();
+    put(0, 4);
+  }
+  return b;
+}
+
+// An 8-bit grey page of width x height in strips of `rows` rows; a page of
+// one strip has it at offset 8, others need their strip entries added.
+std::vector<ifd_entry> page_at_8(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+  const std::uint32_t strips = (height + rows - 1) / rows;
+  std::vector<ifd_entry> page{{256, LONG, 1, width}, {257, LONG, 1, height}, {258, SHORT, 1, 8},
+                              {259, SHORT, 1, 1},    {262, SHORT, 1, 1},      {277, SHORT, 1, 1},
+                              {278, LONG, 1, rows}};
+  if (strips == 1) {
+    page.push_back({273, LONG, 1, 8});
+    page.push_back({279, LONG, 1, width * rows});
+  }
+  return page;
+}
+
+// Strips or tiles sharing bytes, within a page or across pages, would be
+// decoded once for each use: the file is refused at open, and a page behind
+// a damaged directory, which the open could not check, is not decoded.
+TEST(TiffDecoder, StripsSharingBytesAreRefused) {
+  const byte_vector strip(64, 0x80);
+  // Two strips of two rows, both at offset 8: their offsets and counts
+  // follow the strip data, after 8 + 64 bytes.
+  std::vector<ifd_entry> two_strips = page_at_8(4, 4, 2);
+  two_strips.push_back({273, LONG, 2, 8 + 64});
+  two_strips.push_back({279, LONG, 2, 8 + 64 + 8});
+  byte_vector within_data = strip;
+  for (std::uint32_t v : {8u, 8u, 8u, 8u})
+    for (int i = 0; i < 4; ++i) within_data.push_back(std::uint8_t(v >> (8 * i)));
+  const byte_vector within = tiff_pages({two_strips}, within_data);
+
+  // Two 16x16 tiles of one 32x16 page at one offset.
+  std::vector<ifd_entry> tiles{{256, LONG, 1, 32}, {257, LONG, 1, 16}, {258, SHORT, 1, 8}, {259, SHORT, 1, 1},
+                               {262, SHORT, 1, 1}, {277, SHORT, 1, 1}, {322, LONG, 1, 16}, {323, LONG, 1, 16},
+                               {324, LONG, 2, 8 + 256}, {325, LONG, 2, 8 + 256 + 8}};
+  byte_vector tile_data(256, 0x40);
+  for (std::uint32_t v : {8u, 8u, 256u, 256u})
+    for (int i = 0; i < 4; ++i) tile_data.push_back(std::uint8_t(v >> (8 * i)));
+
+  byte_vector broken_between = tiff_pages({page_at_8(4, 4, 4), {{256, LONG, 1, 4}}, page_at_8(4, 4, 4)}, strip);
+
+  const struct {
+    const char* what;
+    byte_vector file;
+    HRESULT open;
+  } cases[] = {
+      {"one page", tiff_pages({page_at_8(4, 4, 4)}, strip), S_OK},
+      {"many pages over one strip", tiff_pages(std::vector<std::vector<ifd_entry>>(40, page_at_8(4, 4, 4)), strip),
+       platform::E_SHARED_IMAGE_DATA},
+      {"a strip within another", tiff_pages({page_at_8(4, 4, 4), page_at_8(2, 2, 2)}, strip),
+       platform::E_SHARED_IMAGE_DATA},
+      {"two strips of one page at one offset", within, platform::E_SHARED_IMAGE_DATA},
+      {"two tiles at one offset", tiff_pages({tiles}, tile_data), platform::E_SHARED_IMAGE_DATA},
+      {"pages around a damaged one", broken_between, S_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const decoded d = decode_all(tiff_decoder, c.file);
+    ASSERT_EQ(d.open, c.open);
+    if (FAILED(c.open)) continue;
+    ASSERT_EQ(d.results.at(0), S_OK);
+    EXPECT_EQ(d.frames[0].pixels, byte_vector(16, 0x80));
+    // Behind the damaged directory: counted, never decoded.
+    for (std::size_t i = 1; i < d.results.size(); ++i) EXPECT_EQ(d.results[i], WINCODEC_ERR_BADIMAGE) << i;
+  }
+  // The same pages over strips of their own decode.
+  byte_vector own;
+  std::vector<std::vector<ifd_entry>> pages;
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    pages.push_back(page_at_8(4, 4, 4));
+    for (ifd_entry& e : pages.back())
+      if (e.tag == 273) e.value = 8 + 16 * i;
+    own.insert(own.end(), 16, std::uint8_t(0x10 * (i + 1)));
+  }
+  const decoded d = decode_all(tiff_decoder, tiff_pages(pages, own));
+  ASSERT_EQ(d.open, S_OK);
+  ASSERT_EQ(d.results, std::vector<HRESULT>(3, S_OK));
+  for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(d.frames[i].pixels, byte_vector(16, std::uint8_t(0x10 * (i + 1))));
 }
 
 TEST(TiffDecoder, SniffsBothByteOrdersAndBigTiff) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "sorvane/api/frame.h"
+#include "sorvane/api/sorvane.h"
 #include "sorvane/model/node_error.h"
 
 namespace {
@@ -19,13 +20,14 @@ struct thrown_case {
   int loading, allocating, plain;  // the code each clause set stores
 };
 
+constexpr int alloc = SORVANE_ERROR_BAD_ALLOC, load = SORVANE_ERROR_LOAD, unknown = SORVANE_ERROR_UNKNOWN;
 const thrown_case cases[] = {
-    {"bad_alloc", [] { throw std::bad_alloc(); }, 1, 1, -1},
-    {"parse failure (logic_error)", [] { throw std::logic_error("JSON parsing failed at: x"); }, 13, -1, -1},
-    {"length_error (a logic_error)", [] { throw std::length_error("too long"); }, 13, -1, -1},
-    {"node_error", [] { throw sorvane::node_error("node is not an string"); }, -1, -1, -1},
-    {"runtime_error", [] { throw std::runtime_error("x"); }, -1, -1, -1},
-    {"not an exception", [] { throw 42; }, -1, -1, -1},
+    {"bad_alloc", [] { throw std::bad_alloc(); }, alloc, alloc, unknown},
+    {"parse failure (logic_error)", [] { throw std::logic_error("JSON parsing failed at: x"); }, load, unknown, unknown},
+    {"length_error (a logic_error)", [] { throw std::length_error("too long"); }, load, unknown, unknown},
+    {"node_error", [] { throw sorvane::node_error("node is not an string"); }, unknown, unknown, unknown},
+    {"runtime_error", [] { throw std::runtime_error("x"); }, unknown, unknown, unknown},
+    {"not an exception", [] { throw 42; }, unknown, unknown, unknown},
 };
 
 template <clauses Set>
@@ -48,15 +50,15 @@ TEST(SorvaneFrame, EachClauseSetStoresItsCodeForEachException) {
 }
 
 TEST(SorvaneFrame, ClearsTheLastErrorBeforeTheOperation) {
-  sorvane_set_last_error(5);
+  sorvane_set_last_error(SORVANE_ERROR_BAD_NAME);
   int seen = -100;
   EXPECT_EQ(run<clauses::plain>(0, [&] {
               seen = sorvane_last_error();
               return 3;
             }),
             3);
-  EXPECT_EQ(seen, 0);
-  EXPECT_EQ(sorvane_last_error(), 0);
+  EXPECT_EQ(seen, SORVANE_ERROR_NONE);
+  EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE);
 }
 
 }  // namespace

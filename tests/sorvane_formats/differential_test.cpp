@@ -78,7 +78,7 @@ TEST(Differential, GeneratedTextsAgreeWithTheReferenceGrammar) {
 // Decimal numbers of every length around the one-pass reading's limits (19
 // digits, powers of ten within +-27, five exponent digits), many of them
 // halfway between two doubles or next to such a point: the grammar's reading
-// through std::from_chars judges each value bit for bit.
+// through glibc's strtod judges each value bit for bit.
 std::string random_number(std::mt19937_64& rng) {
   std::string text;
   if (rng() % 2) text += rng() % 4 ? "-" : "+";

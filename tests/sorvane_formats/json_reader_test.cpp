@@ -198,7 +198,9 @@ TEST(JsonReader, LoadsFilesByTheirMark) {
     test_support::write_file(path, c.bytes);
     EXPECT_EQ(loaded(path), c.expected) << "bytes: " << c.bytes;
   }
-  EXPECT_EQ(loaded(dir / "missing.json"), failed);
+  // A file that cannot be read says so instead of failing as empty text.
+  EXPECT_EQ(loaded(dir / "missing.json"), "error:cannot open the file");
+  EXPECT_EQ(loaded(dir.path()), "error:cannot open the file");
 }
 
 // The lists a parse makes at once know each child's place, as appends do.

@@ -1,6 +1,6 @@
-// The shortest real text against std::to_chars, byte for byte: the edges of
-// every class of double and millions of random ones; and the powers-of-ten
-// table against the script that makes it from exact integers.
+// The writer's real text against std::to_chars, byte for byte (with ".0"
+// behind a text of digits alone): the edges of every class of double and
+// millions of random ones.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "sorvane/formats/real_text.h"
-#include "support/files.h"
-#include "support/run_program.h"
+#include "sorvane/formats/json_numbers.h"
 
 namespace {
 
@@ -27,19 +25,16 @@ double from_bits(std::uint64_t bits) {
 }
 
 std::string ours(double value) {
-  char buffer[real_text_room];
-  bool digits_only = false;
-  char* const end = write_shortest_real(buffer, value, digits_only);
-  EXPECT_LE(static_cast<std::size_t>(end - buffer), max_real_text);
-  const std::string text(buffer, end);
-  // The text itself is judged against the library's by the callers.
-  EXPECT_EQ(digits_only, text.find_first_of(".e") == std::string::npos) << text;
-  return text;
+  char buffer[max_number_text];
+  return std::string(buffer, write_real(buffer, value));
 }
 
+// The library's text; digits alone would read back as an integer.
 std::string library(double value) {
   char buffer[64];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  std::string text(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  if (text.find_first_of(".e") == std::string::npos) text += ".0";
+  return text;
 }
 
 // Compares many values, reporting the first few that differ (and how many).
@@ -83,8 +78,8 @@ TEST(RealText, WritesTheExpectedFormsOfKnownValues) {
     double value;
     const char* text;
   } cases[] = {
-      {0.0, "0"},
-      {-0.0, "-0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
       {0.1, "0.1"},
       {-1.5, "-1.5"},
       {1e20, "1e+20"},
@@ -92,9 +87,9 @@ TEST(RealText, WritesTheExpectedFormsOfKnownValues) {
       {100000.0, "1e+05"},
       {0.001, "0.001"},  // a tie of lengths goes to the fixed form
       {0.0001, "1e-04"},
-      {1234567.0, "1234567"},
-      {9007199254740993.0 * 2, "18014398509481984"},
-      {123456789012345680000.0, "123456789012345683968"},  // fixed integers are exact
+      {1234567.0, "1234567.0"},
+      {9007199254740993.0 * 2, "18014398509481984.0"},
+      {123456789012345680000.0, "123456789012345683968.0"},  // fixed integers are exact
       {5e-324, "5e-324"},
       {2.2250738585072014e-308, "2.2250738585072014e-308"},
       {1.7976931348623157e308, "1.7976931348623157e+308"},
@@ -138,15 +133,6 @@ TEST(RealText, MatchesTheLibraryOnRandomValues) {
     for (int k = 0; k < n; ++k) limit *= 10;
     d.check(parse(std::to_string(random() % limit) + "e" + std::to_string(exponent(random))));
   }
-}
-
-TEST(RealText, PowersOfTenTableIsWhatTheScriptMakes) {
-  const std::string root = TEST_SCRIPTS_DIR "/../..";
-  const auto made = test_support::run_program({"/usr/bin/python3", root + "/scripts/real_powers.py"});
-  ASSERT_EQ(made.exit_code, 0);
-  const std::string checked_in = test_support::read_file(root + "/sorvane/formats/real_powers.h");
-  EXPECT_FALSE(checked_in.empty());
-  EXPECT_TRUE(made.out == checked_in) << "regenerate with scripts/real_powers.py";
 }
 
 }  // namespace

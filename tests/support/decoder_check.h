@@ -33,13 +33,14 @@ inline const named_decoder all_decoders[] = {
 
 // Codes an open may refuse bytes with.
 inline bool is_open_failure(HRESULT hr) {
-  return hr == WINCODEC_ERR_BADHEADER || hr == WINCODEC_ERR_IMAGESIZEOUTOFRANGE || hr == E_OUTOFMEMORY;
+  return hr == WINCODEC_ERR_BADHEADER || hr == WINCODEC_ERR_IMAGESIZEOUTOFRANGE || hr == E_OUTOFMEMORY ||
+         hr == platform::E_SHARED_IMAGE_DATA || hr == platform::E_FILE_PIXELS;
 }
 
 // Codes decoding a frame may fail with.
 inline bool is_frame_failure(HRESULT hr) {
   return hr == WINCODEC_ERR_BADHEADER || hr == WINCODEC_ERR_BADIMAGE || hr == WINCODEC_ERR_IMAGESIZEOUTOFRANGE ||
-         hr == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT || hr == E_OUTOFMEMORY;
+         hr == WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT || hr == E_OUTOFMEMORY || hr == platform::E_JPEG_SCANS;
 }
 
 // What is wrong with a decoded frame; empty when it is whole.

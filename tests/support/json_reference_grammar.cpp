@@ -2,8 +2,10 @@
 
 #include <boost/spirit/include/classic.hpp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -61,9 +63,12 @@ struct set_unsigned_hex_action : basic_action {
   void operator()(std::uint64_t v) const { c->current->set_integer(static_cast<std::int64_t>(v), true); }
 };
 
-// The real's value comes from its text, correctly rounded.
+// The real's value comes from its text as glibc's strtod reads it: correctly
+// rounded, +-infinity beyond the double range and +-0 below it.
 struct set_real_action : basic_action {
-  void operator()(iterator_t first, iterator_t last) const { c->current->set_real(read_real(first, last)); }
+  void operator()(iterator_t first, iterator_t last) const {
+    c->current->set_real(std::strtod(std::string(first, last).c_str(), nullptr));
+  }
 };
 
 struct set_special_real_action : basic_action {

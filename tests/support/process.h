@@ -15,6 +15,7 @@ struct run_result {
   int status = -1;  // exit code, or 1000 + signal number
   std::string out;
   std::string err;
+  double cpu_seconds = 0;  // processor time of the program and its threads, user and system
 };
 
 // Runs argv[0] (a full path) with the rest as its arguments, in `cwd` when

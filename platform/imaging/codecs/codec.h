@@ -86,4 +86,19 @@ inline HRESULT check_frame_size(std::uint32_t width, std::uint32_t height, std::
   return stride * height > max_frame_bytes ? WINCODEC_ERR_BADHEADER : S_OK;
 }
 
+// The pixels the frames of one file claim, summed by the open of every
+// decoder of several frames and checked against max_file_pixels.
+class file_pixels {
+ public:
+  void add(std::uint32_t width, std::uint32_t height) {
+    const std::uint64_t pixels = std::uint64_t{width} * height;
+    if (pixels <= max_image_pixels) total_ += pixels;  // a larger frame is refused on its own
+  }
+  // E_FILE_PIXELS over the limit, else S_OK.
+  HRESULT check() const { return total_ > max_file_pixels ? E_FILE_PIXELS : S_OK; }
+
+ private:
+  std::uint64_t total_ = 0;  // at most 2^32 frames of 2^28 pixels: no overflow
+};
+
 }  // namespace platform::imaging

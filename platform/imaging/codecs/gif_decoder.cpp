@@ -172,11 +172,11 @@ class gif_image final : public image_decoder {
 
 codec_detail::frame_index_cache<gif_index> last_index;
 
-// Walks the records once, noting where each image starts and which
-// transparent index applies to it; pixel data is skipped, not decoded. A file
-// cut short keeps the images whose descriptors were read: decoding one whose
-// data is missing then fails on its own.
-std::vector<frame_entry> scan_frames(GifFileType* gif, const gif_source& src) {
+// Walks the records once, noting where each image starts, which transparent
+// index applies to it and the pixels it claims; pixel data is skipped, not
+// decoded. A file cut short keeps the images whose descriptors were read:
+// decoding one whose data is missing then fails on its own.
+std::vector<frame_entry> scan_frames(GifFileType* gif, const gif_source& src, file_pixels& pixels) {
   std::vector<frame_entry> frames;
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
@@ -187,6 +187,8 @@ std::vector<frame_entry> scan_frames(GifFileType* gif, const gif_source& src) {
         const std::size_t offset = src.pos - 1;  // the separator was just read
         if (DGifGetImageDesc(gif) == GIF_ERROR) return frames;
         frames.push_back({offset, transparent});
+        pixels.add(static_cast<std::uint32_t>(std::max(gif->Image.Width, 0)),
+                   static_cast<std::uint32_t>(std::max(gif->Image.Height, 0)));
         transparent = NO_TRANSPARENT_COLOR;
         int code_size = 0;
         GifByteType* block = nullptr;
@@ -228,7 +230,9 @@ HRESULT open(std::shared_ptr<const byte_vector> data, std::unique_ptr<image_deco
       gif_ptr gif(DGifOpen(&src, read_bytes, &error));
       if (!gif) return open_code(error);
       const std::size_t head_size = src.pos;
-      index = std::make_shared<const gif_index>(gif_index{head_size, scan_frames(gif.get(), src)});
+      file_pixels pixels;
+      index = std::make_shared<const gif_index>(gif_index{head_size, scan_frames(gif.get(), src, pixels)});
+      if (const HRESULT hr = pixels.check(); FAILED(hr)) return hr;
       if (index->frames.size() > 1) last_index.keep(data, index);
     }
     out = std::make_unique<gif_image>(std::move(data), std::move(index));

@@ -2,8 +2,10 @@
 // then each entry's image, a PNG stream or a double-height DIB whose lower
 // half is the colour image and upper half a 1-bit AND mask.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
+#include "imaging/codecs/byte_ranges.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/dib_reader.h"
 #include "imaging/codecs/frame_memory.h"
@@ -36,20 +38,38 @@ bool entry_range(const byte_reader& file, std::uint32_t index, std::uint32_t cou
   return true;
 }
 
+// The size an entry's own header claims: a PNG's IHDR, a DIB's header (its
+// height counting the mask too). False when the header is not there, and
+// decoding the entry fails on its own.
+bool claimed_size(const byte_reader& entry, std::uint32_t& width, std::uint32_t& height) {
+  if (codec_detail::is_png_signature(entry.data(), entry.size())) {
+    if (!entry.has(8, 16) || std::memcmp(entry.data() + 12, "IHDR", 4) != 0) return false;
+    const std::uint8_t* size = entry.data() + 16;  // big-endian width, then height
+    width = std::uint32_t{size[0]} << 24 | std::uint32_t{size[1]} << 16 | std::uint32_t{size[2]} << 8 | size[3];
+    height = std::uint32_t{size[4]} << 24 | std::uint32_t{size[5]} << 16 | std::uint32_t{size[6]} << 8 | size[7];
+    return true;
+  }
+  dib_info info;
+  if (FAILED(codec_detail::parse_dib_header(entry, info))) return false;
+  width = info.width;
+  height = info.height / 2;
+  return true;
+}
+
 // Entries sharing bytes make a small file cost its largest image once per
-// entry; no writer stores an icon that way.
-bool entries_overlap(const byte_reader& file, std::uint32_t count) {
-  std::vector<byte_range> ranges;
-  ranges.reserve(count);
+// entry; no writer stores an icon that way (E_SHARED_IMAGE_DATA). Then the
+// pixels all entries claim together (E_FILE_PIXELS).
+HRESULT check_entries(const byte_reader& file, std::uint32_t count) {
+  codec_detail::byte_ranges used;
+  file_pixels pixels;
   for (std::uint32_t i = 0; i < count; ++i) {
     byte_range range{};
-    if (entry_range(file, i, count, range)) ranges.push_back(range);
+    if (!entry_range(file, i, count, range)) continue;
+    if (!used.take(range.begin, range.end)) return E_SHARED_IMAGE_DATA;
+    std::uint32_t width = 0, height = 0;
+    if (claimed_size(file.sub(range.begin, range.end - range.begin), width, height)) pixels.add(width, height);
   }
-  std::sort(ranges.begin(), ranges.end(),
-            [](const byte_range& a, const byte_range& b) { return a.begin < b.begin; });
-  for (std::size_t i = 1; i < ranges.size(); ++i)
-    if (ranges[i].begin < ranges[i - 1].end) return true;
-  return false;
+  return pixels.check();
 }
 
 HRESULT decode_dib_entry(const byte_reader& entry, pixel_buffer& out) {
@@ -163,7 +183,7 @@ HRESULT open(std::shared_ptr<const byte_vector> data, std::unique_ptr<image_deco
   if (!valid_header(file) || !file.u16(4, count) || !file.has(header_size, entry_size * count))
     return WINCODEC_ERR_BADHEADER;
   try {
-    if (entries_overlap(file, count)) return WINCODEC_ERR_BADHEADER;
+    if (const HRESULT hr = check_entries(file, count); FAILED(hr)) return hr;
     out = std::make_unique<ico_image_decoder>(std::move(data), count);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

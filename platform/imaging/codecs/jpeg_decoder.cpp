@@ -22,10 +22,6 @@
 namespace platform::imaging {
 namespace {
 
-// Progressive files can demand a pass over the whole image per scan; real
-// encoders write a few dozen scans at most.
-constexpr int max_scans = 1000;
-
 using codec_detail::jpeg_errors;
 using codec_detail::leave_jpeg;
 
@@ -71,9 +67,24 @@ void on_message(j_common_ptr cinfo, int level) {
   }
 }
 
+// Every scan is a pass over the blocks of its components, and a file may
+// hold many in few bytes. libjpeg calls the monitor before it reads each
+// stretch of input, so a scan is counted, and refused over the bounds
+// (E_JPEG_SCANS), once its header is read and before its data is.
+struct scan_count {
+  jpeg_progress_mgr mgr;  // first member: cinfo.progress points at it
+  int scan;               // the last scan counted
+  std::uint64_t blocks;   // 8x8 blocks of the scans counted
+};
+
 void on_progress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > max_scans) leave_jpeg(cinfo, WINCODEC_ERR_BADIMAGE);
+  auto* count = reinterpret_cast<scan_count*>(d->progress);
+  if (d->input_scan_number == count->scan) return;
+  count->scan = d->input_scan_number;
+  for (int i = 0; i < d->comps_in_scan; ++i)
+    count->blocks += std::uint64_t{d->cur_comp_info[i]->width_in_blocks} * d->cur_comp_info[i]->height_in_blocks;
+  if (count->scan > max_jpeg_scans || count->blocks > max_jpeg_scan_blocks) leave_jpeg(cinfo, E_JPEG_SCANS);
 }
 
 // Everything between setjmp and the library calls; POD locals only.
@@ -145,19 +156,19 @@ HRESULT decode_body(jpeg_decompress_struct& cinfo, error_state& err, bool header
 HRESULT run(const byte_vector& data, bool header_only, pixel_buffer& out) {
   jpeg_decompress_struct cinfo;
   error_state err;
-  jpeg_progress_mgr progress;
+  scan_count progress;
   std::memset(&cinfo, 0, sizeof cinfo);
   std::memset(&progress, 0, sizeof progress);
   cinfo.err = init_jpeg_errors(err.errors, on_error, on_message, WINCODEC_ERR_BADHEADER);
   err.header_read = false;
-  progress.progress_monitor = on_progress;
+  progress.mgr.progress_monitor = on_progress;
 
   if (setjmp(err.errors.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return err.errors.failure;
   }
   jpeg_create_decompress(&cinfo);
-  cinfo.progress = &progress;
+  cinfo.progress = &progress.mgr;
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   const HRESULT hr = decode_body(cinfo, err, header_only, out);
   jpeg_destroy_decompress(&cinfo);

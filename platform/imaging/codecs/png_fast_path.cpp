@@ -3,11 +3,13 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "imaging/codecs/deflate_walk.h"
 #include "imaging/codecs/png_row_wavefront.h"
 #include "imaging/pixels/worker_pool.h"
 
@@ -17,6 +19,9 @@ namespace {
 // Filtered image data of this size or more is undone on every core; below
 // it (a 2048 x 2048 RGBA image) threads gained nothing measurable.
 constexpr std::uint64_t k_threaded_bytes = std::uint64_t{32} << 20;
+// Image data of this size or more is inflated and walked (deflate_walk.h)
+// side by side; below it handing the walk to a helper gains nothing.
+constexpr std::uint64_t k_side_by_side_bytes = std::uint64_t{1} << 20;
 // More threads than this only spin behind each other on a busy machine.
 constexpr std::uint32_t k_most_threads = 4;
 
@@ -226,11 +231,29 @@ bool decode(const png_fast_image& im, std::uint8_t* pixels, std::size_t room, st
   std::uint8_t* const filtered = pixels + (room - raw);
   std::unique_ptr<libdeflate_decompressor, decompressor_deleter> inflater(libdeflate_alloc_decompressor());
   if (!inflater) return false;
-  std::size_t in_used = 0, out_used = 0;
-  if (libdeflate_zlib_decompress_ex(inflater.get(), in, in_size, filtered, raw, &in_used, &out_used) !=
-      LIBDEFLATE_SUCCESS)
-    return false;
-  if (out_used != raw || in_used != in_size) return false;
+  // libdeflate takes streams zlib refuses: the data counts only when the
+  // walk holding every block to zlib's rules passes it too. The two only
+  // read the input; a second core does the walk beside the inflation.
+  std::atomic<int> next_job{0};
+  bool valid = false, inflated = false;
+  const auto jobs = [&] {
+    for (int job; (job = next_job++) < 2;) {
+      if (job == 0) {
+        valid = deflate_blocks_valid(in, in_size, raw);
+      } else {
+        std::size_t in_used = 0, out_used = 0;
+        inflated = libdeflate_zlib_decompress_ex(inflater.get(), in, in_size, filtered, raw, &in_used,
+                                                 &out_used) == LIBDEFLATE_SUCCESS &&
+                   out_used == raw && in_used == in_size;
+      }
+    }
+  };
+  if (raw >= k_side_by_side_bytes && detail::usable_cores() > 1) {
+    detail::run_on_helpers(1, jobs);
+  } else {
+    jobs();
+  }
+  if (!valid || !inflated) return false;
 
   std::uint32_t table[256];
   if (how == conversion::palette_to_bgra) palette_table(im, table);

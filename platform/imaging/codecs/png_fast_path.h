@@ -1,6 +1,7 @@
 // The common PNG files (8-bit grey, grey with alpha, RGB, RGBA and palette
 // images, not interlaced) decoded without libpng's row machinery: the image
-// data inflated by libdeflate in one call, unfiltered with SSE2 and
+// data held to zlib's rules by a walk over its blocks (deflate_walk.h),
+// inflated by libdeflate in one call, unfiltered with SSE2 and
 // converted straight to the frame's layout. libpng has read and checked
 // everything before the image data and keeps every other file; whatever the
 // fast path does not find clean it leaves to libpng, which then gives its

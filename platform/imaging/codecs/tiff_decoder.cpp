@@ -16,6 +16,7 @@
 
 #include <tiffio.h>
 
+#include "imaging/codecs/byte_ranges.h"
 #include "imaging/codecs/codec.h"
 #include "imaging/codecs/frame_index.h"
 #include "imaging/codecs/frame_memory.h"
@@ -48,10 +49,25 @@ plan pick_plan(const GUID& format, std::initializer_list<int> picks) {
 
 struct tiff_index {
   std::uint32_t frames = 0;
-  // Where the directories that read cleanly start, in order; frames past
-  // them are found by walking the chain.
+  // Where the directories that read cleanly start, in order. A frame past
+  // them (behind a damaged directory) is not decoded: its strips were never
+  // checked.
   std::vector<toff_t> offsets;
 };
+
+// Takes the strips or tiles of the current directory, as stored, into
+// `used`; false when one shares bytes with another of any directory. The
+// part of a range past the end of the file holds nothing to decode.
+bool take_striles(TIFF* tif, std::uint64_t file_size, codec_detail::byte_ranges& used) {
+  const std::uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+    const std::uint64_t bytes = TIFFGetStrileByteCount(tif, i);
+    if (offset >= file_size) continue;
+    if (!used.take(offset, offset + std::min(bytes, file_size - offset))) return false;
+  }
+  return true;
+}
 
 codec_detail::frame_index_cache<tiff_index> last_index;
 
@@ -63,21 +79,30 @@ class tiff_image final : public image_decoder {
     file_.size = data_->size();
   }
 
+  // Walks every directory once: where each starts, that no two strips or
+  // tiles of any of them share bytes (E_SHARED_IMAGE_DATA), and the pixels
+  // of all pages together (E_FILE_PIXELS).
   HRESULT open() {
-    // "m": no mapping, so libtiff never holds a pointer into the shared bytes.
-    tif_ = open_tiff(file_, "rm", static_cast<tmsize_t>(max_frame_bytes));
+    // "m": no mapping, so libtiff never holds a pointer into the shared
+    // bytes; "c": strips as stored, not cut into pieces of a few rows.
+    tif_ = open_tiff(file_, "rmc", static_cast<tmsize_t>(max_frame_bytes));
     if (!tif_) return file_.out_of_memory ? E_OUTOFMEMORY : WINCODEC_ERR_BADHEADER;
     index_ = last_index.find(*data_);
     if (!index_) {
       TIFF* tif = tif_.get();
       auto index = std::make_shared<tiff_index>();
       index->frames = TIFFNumberOfDirectories(tif);
-      if (index->frames > 1) {
-        do
-          index->offsets.push_back(TIFFCurrentDirOffset(tif));
-        while (index->offsets.size() < index->frames && TIFFReadDirectory(tif));
-        last_index.keep(data_, index);
-      }
+      codec_detail::byte_ranges used;
+      file_pixels pixels;
+      do {
+        index->offsets.push_back(TIFFCurrentDirOffset(tif));
+        if (!take_striles(tif, data_->size(), used)) return E_SHARED_IMAGE_DATA;
+        std::uint32_t width = 0, height = 0;
+        if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+          pixels.add(width, height);
+      } while (index->offsets.size() < index->frames && TIFFReadDirectory(tif));
+      if (const HRESULT hr = pixels.check(); FAILED(hr)) return hr;
+      if (index->frames > 1) last_index.keep(data_, index);
       index_ = std::move(index);
     }
     frames_ = index_->frames;
@@ -110,26 +135,20 @@ class tiff_image final : public image_decoder {
     return S_OK;
   }
 
-  // Makes directory `index` current. One whose place is known is opened
-  // through a header that names it first: libtiff finding it by number
-  // would walk the whole chain before it on every new decoder.
+  // Makes directory `index` current, opened through a header that names it
+  // first: libtiff finding it by number would walk the whole chain before it
+  // on every new decoder.
   HRESULT select(std::uint32_t index) {
     const byte_vector& bytes = *data_;
-    if (index < index_->offsets.size() && bytes.size() >= 16) {
-      const bool big = bytes[2] == 43 || bytes[3] == 43;
-      const bool motorola = bytes[0] == 'M';
-      const std::size_t at = big ? 8 : 4, width = big ? 8 : 4;
-      std::copy(bytes.begin(), bytes.begin() + 16, head_);
-      const std::uint64_t offset = index_->offsets[index];
-      for (std::size_t i = 0; i < width; ++i)
-        head_[at + (motorola ? width - 1 - i : i)] = static_cast<std::uint8_t>(offset >> (8 * i));
-      return reopen(head_, at + width);
-    }
-    if (file_.head != nullptr) {
-      const HRESULT hr = reopen(nullptr, 0);
-      if (FAILED(hr)) return hr;
-    }
-    return TIFFSetDirectory(tif_.get(), static_cast<tdir_t>(index)) ? S_OK : WINCODEC_ERR_BADIMAGE;
+    if (index >= index_->offsets.size() || bytes.size() < 16) return WINCODEC_ERR_BADIMAGE;
+    const bool big = bytes[2] == 43 || bytes[3] == 43;
+    const bool motorola = bytes[0] == 'M';
+    const std::size_t at = big ? 8 : 4, width = big ? 8 : 4;
+    std::copy(bytes.begin(), bytes.begin() + 16, head_);
+    const std::uint64_t offset = index_->offsets[index];
+    for (std::size_t i = 0; i < width; ++i)
+      head_[at + (motorola ? width - 1 - i : i)] = static_cast<std::uint8_t>(offset >> (8 * i));
+    return reopen(head_, at + width);
   }
 
   HRESULT decode(std::uint32_t index, pixel_buffer& out) {

@@ -50,11 +50,34 @@ constexpr HRESULT WINCODEC_ERR_UNEXPECTEDSIZE = make_hresult(0x88982F8Fu);
 constexpr HRESULT WINCODEC_ERR_INVALIDQUERYREQUEST = make_hresult(0x88982F90u);
 
 namespace platform {
+// What one file may cost to decode. A few bytes can describe a large image
+// (deflate, LZW and RLE all compress a flat area a thousandfold), so the
+// decoders bound what headers claim, before any pixel is decoded.
+//
 // The most pixels one decoded frame may hold (16384 x 16384, 1 GiB as 32-bit
 // pixels): every decoder refuses a larger header with
-// WINCODEC_ERR_IMAGESIZEOUTOFRANGE before allocating anything for it, so a
-// small file cannot cost gigabytes.
+// WINCODEC_ERR_IMAGESIZEOUTOFRANGE before allocating anything for it.
 constexpr std::uint64_t max_image_pixels = std::uint64_t{1} << 28;
+// The most pixels all frames of one file may hold together (GIF images, TIFF
+// pages, icon entries): two of the largest frames, far past any icon or
+// animation, so that a file costs at most twice its largest frame. A file
+// claiming more is refused by its open with E_FILE_PIXELS, before any frame
+// is decoded. Frames over max_image_pixels count nothing: each is refused on
+// its own.
+constexpr std::uint64_t max_file_pixels = std::uint64_t{2} << 28;
+// Scans of one JPEG file: each is a pass over the blocks of its components.
+// Real encoders write a few dozen at most, a few passes over each component.
+// Over either bound: E_JPEG_SCANS, before the scan's data is read.
+constexpr int max_jpeg_scans = 256;
+// 8x8 blocks of all scans together: 64 passes over one component of the
+// largest frame.
+constexpr std::uint64_t max_jpeg_scan_blocks = std::uint64_t{1} << 28;
+
+// This layer's own refusals, beside the WIC codes, so that a caller can name
+// the cause (FACILITY_ITF, past the codes Windows reserves there).
+constexpr HRESULT E_SHARED_IMAGE_DATA = make_hresult(0x80040201u);  // strips, tiles or icon entries sharing bytes
+constexpr HRESULT E_JPEG_SCANS = make_hresult(0x80040202u);         // over max_jpeg_scans or max_jpeg_scan_blocks
+constexpr HRESULT E_FILE_PIXELS = make_hresult(0x80040203u);        // over max_file_pixels
 }  // namespace platform
 constexpr HRESULT WINCODEC_ERR_UNEXPECTEDMETADATATYPE = make_hresult(0x88982F91u);
 constexpr HRESULT WINCODEC_ERR_REQUESTONLYVALIDATMETADATAROOT = make_hresult(0x88982F92u);

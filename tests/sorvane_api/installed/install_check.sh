@@ -18,12 +18,13 @@ fail() { echo "install check: $*" >&2; exit 1; }
 
 prefix="$work/prefix"
 cmake --install "$build" --component sorvane --prefix "$prefix" >/dev/null
-header="$prefix/include/sorvane.h"
+header="$prefix/include/sorvane/sorvane.h"
 lib="$(find "$prefix" -name libsorvane.so.1 -print -quit)"
 [[ -f "$header" && -n "$lib" ]] || fail "header or library not installed"
 libdir="$(dirname "$lib")"
-[[ -f "$libdir/pkgconfig/sorvane.pc" && -f "$libdir/cmake/sorvane/sorvane-config.cmake" ]] ||
-  fail "pkg-config file or CMake package not installed"
+for f in pkgconfig/sorvane.pc cmake/sorvane/sorvane-config.cmake cmake/sorvane/sorvane-config-version.cmake; do
+  [[ -f "$libdir/$f" ]] || fail "$f not installed"
+done
 
 # The names in the header, in its order, and the dynamic symbols defined
 # (the version node's own absolute symbol aside).
@@ -40,6 +41,11 @@ readelf -d "$lib" | grep -q 'Library soname: \[libsorvane.so.1\]' || fail "no SO
 # With pkg-config.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 read -r -a pc_flags < <(pkg-config --cflags --libs sorvane)
+# The .pc file and the header tell one version.
+version="$(printf '#include <sorvane.h>\nSORVANE_VERSION_MAJOR SORVANE_VERSION_MINOR SORVANE_VERSION_PATCH\n' |
+  "$cc" -E -P "${pc_flags[@]}" - | tail -n 1 | tr ' ' .)"
+[[ "$(pkg-config --modversion sorvane)" == "$version" && "$version" == 1.* ]] ||
+  fail "pkg-config says $(pkg-config --modversion sorvane), the header $version"
 "$cc" -std=c11 -Wall -Wextra -pedantic -Werror "${flags[@]}" "$here/api_check.c" "${pc_flags[@]}" \
   "${link_flags[@]}" -Wl,-rpath,"$libdir" -o "$work/check_pkg_config"
 mkdir "$work/scratch_pkg_config"

@@ -1,2 +1,0 @@
-# CMake package of the dialogs library: target dialogs::dialogs.
-include("${CMAKE_CURRENT_LIST_DIR}/dialogsTargets.cmake")

@@ -89,7 +89,7 @@ void free_texts(order o, unsigned n, const std::function<void()>& mark) {
 // Documents made and destroyed in the order o.
 void destroy_roots(order o, unsigned n, const std::function<void()>& mark) {
   std::vector<sorvane_node*> roots(n);
-  for (sorvane_node*& r : roots) sorvane_node_add_null(r = sorvane_create_root(), "n");
+  for (sorvane_node*& r : roots) r = sorvane_create_root();
   put_in(o, roots);
   mark();
   for (sorvane_node* r : roots) sorvane_destroy(r);
@@ -104,9 +104,10 @@ TEST(Growth, FreesInAnyOrder) {
     const double g = test_support::growth([o](unsigned n, auto mark) { free_texts(o, n, mark); }, 10000, 100000);
     EXPECT_LT(g, most_growth) << static_cast<int>(o);
   }
-  const double ordered = test_support::best_time([](unsigned n, auto mark) { free_texts(order::newest_first, n, mark); }, 100000);
-  const double shuffled = test_support::best_time([](unsigned n, auto mark) { free_texts(order::shuffled, n, mark); }, 100000);
-  EXPECT_LT(shuffled / ordered, most_disorder);
+  const double disorder = test_support::cost_ratio(
+      [](unsigned n, auto mark) { free_texts(order::newest_first, n, mark); }, 100000,
+      [](unsigned n, auto mark) { free_texts(order::shuffled, n, mark); }, 100000);
+  EXPECT_LT(disorder, most_disorder);
 }
 
 TEST(Growth, DestroysInAnyOrder) {
@@ -114,9 +115,10 @@ TEST(Growth, DestroysInAnyOrder) {
     const double g = test_support::growth([o](unsigned n, auto mark) { destroy_roots(o, n, mark); }, 2000, 20000);
     EXPECT_LT(g, most_growth) << static_cast<int>(o);
   }
-  const double ordered = test_support::best_time([](unsigned n, auto mark) { destroy_roots(order::newest_first, n, mark); }, 20000);
-  const double shuffled = test_support::best_time([](unsigned n, auto mark) { destroy_roots(order::shuffled, n, mark); }, 20000);
-  EXPECT_LT(shuffled / ordered, most_disorder);
+  const double disorder = test_support::cost_ratio(
+      [](unsigned n, auto mark) { destroy_roots(order::newest_first, n, mark); }, 20000,
+      [](unsigned n, auto mark) { destroy_roots(order::shuffled, n, mark); }, 20000);
+  EXPECT_LT(disorder, most_disorder);
 }
 
 }  // namespace

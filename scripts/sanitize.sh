@@ -46,6 +46,7 @@ seed fuzz_bmp_decoder -iname '*.bmp'
 seed fuzz_ico_decoder -iname '*.ico'
 seed fuzz_any_decoder ! -name '*.py' ! -name '*.md' ! -name '*.txt'
 seed fuzz_png_differential -iname '*.png'
+seed fuzz_split ! -name '*.py' ! -name '*.md' ! -name '*.txt'
 # Deflate streams at the edges of what zlib takes, and PNGs of dynamic blocks,
 # so that the fast path's fuzzer starts at block headers.
 /usr/bin/python3 "$root/tests/scripts/deflate_pngs.py" "$work/fuzz_png_differential" --seeds
@@ -110,7 +111,7 @@ done
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 fuzzers=(fuzz_png_decoder fuzz_jpeg_decoder fuzz_gif_decoder fuzz_tiff_decoder fuzz_bmp_decoder fuzz_ico_decoder
-         fuzz_any_decoder fuzz_png_differential)
+         fuzz_any_decoder fuzz_png_differential fuzz_split)
 fuzzers+=(fuzz_unescape)
 fuzzers+=(fuzz_json_text fuzz_binary_document)
 fuzzers+=(fuzz_text_conversion)

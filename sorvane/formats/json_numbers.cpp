@@ -74,7 +74,8 @@ std::uint32_t digits_value(std::uint64_t v, unsigned count) noexcept {
 // The run of decimal digits at p, eight at a time while the text has eight
 // bytes left; their value is taken into w (modulo 2^64: callers count the
 // digits and read longer runs otherwise). Answers the end of the run.
-inline __attribute__((always_inline)) const char* read_digits(const char* p, const char* end, std::uint64_t& w) noexcept {
+inline __attribute__((always_inline)) const char* read_digits(const char* p, const char* end,
+                                                             std::uint64_t& w) noexcept {
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -91,8 +92,10 @@ inline __attribute__((always_inline)) const char* read_digits(const char* p, con
 // The grammar accumulates the digit runs of a real in a double and refuses a
 // run at the digit that would overflow it. Only runs of hundreds of digits
 // can; below that the run is always whole.
+constexpr std::ptrdiff_t shortest_overflowing_run = 300;
+
 const char* overflowing_digit(const char* first, const char* last) noexcept {
-  if (last - first < 300) return nullptr;
+  if (last - first < shortest_overflowing_run) return nullptr;
   static const double max = std::numeric_limits<double>::max();
   static const double max_div_radix = max / 10;
   double n = 0;
@@ -153,8 +156,9 @@ constexpr std::ptrdiff_t most_significand_digits = 19, most_exponent_digits = 9;
 // The real of the text [digits, last) behind its sign, from what the scanner
 // read: the significand w of `count` digits and the power of ten q, when both
 // were within the limits above. The library's Eisel-Lemire step takes them as
-// they are (reading the text again would cost as much as the scan); the few
-// it cannot decide, and longer texts, it reads from the text.
+// they are (its from_chars, reading the text again, made a canada parse take
+// half again as many instructions); the few it cannot decide, and longer
+// texts, it reads from the text.
 double decimal_real(const char* digits, const char* last, std::uint64_t w, std::int64_t q, std::ptrdiff_t count,
                     bool exact_exponent, bool negative) noexcept {
   if (count > most_significand_digits || !exact_exponent) return read_real(digits, last, negative);
@@ -178,10 +182,16 @@ bool scan_real(const char* digits, const char* p, const char* end, std::uint64_t
   const char* const fraction = point ? ++p : p;
   if (point) p = read_digits(p, end, w);
   const char* const fraction_end = p;
-  if ((!whole && fraction_end == fraction) || overflowing_digit(digits, integer_end)) return false;
+  if (!whole && fraction_end == fraction) return false;
+  // One length test for both runs: only long ones can overflow.
+  const char* stop = nullptr;
+  if (fraction_end - digits >= shortest_overflowing_run) {
+    if (overflowing_digit(digits, integer_end)) return false;
+    stop = overflowing_digit(fraction, fraction_end);
+  }
   std::int64_t q = -(fraction_end - fraction);
   bool exact_exponent = true;
-  if (const char* stop = overflowing_digit(fraction, fraction_end)) {
+  if (stop) {
     // An overflowing fraction ends where the overflow stopped it, with no
     // exponent.
     if (!whole) return false;

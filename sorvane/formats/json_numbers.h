@@ -1,12 +1,12 @@
 // Numbers as JSON text: what the dialect's grammar accepts as a number and the
 // value it gives, and the text the writer makes of a value. The scanner here
-// decides what text is a number; the conversions are the libraries': reals
-// are read by fast_float (correctly rounded) and written as the shortest text
-// that reads back (Dragonbox's digits, in std::to_chars's form), integers by
-// std::from_chars. So every written real reads back bit for bit. Decimal
-// digits are put down from one table of digit pairs (decimal_digits.h): the
-// library's integer text, a chain of divisions, took 12 % more instructions
-// to save citm_catalog.
+// decides what text is a number and reads its digits; the conversions between
+// decimal and binary reals are the libraries': fast_float reads them
+// (correctly rounded), Dragonbox finds the shortest digits that read back,
+// laid out as std::to_chars lays them out. So every written real reads back
+// bit for bit. Digits are put down from one table of digit pairs
+// (decimal_digits.h): std::to_chars's integer text, a chain of divisions,
+// took 12 % more instructions to save citm_catalog.
 #pragma once
 
 #include <cstddef>

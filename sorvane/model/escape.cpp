@@ -7,11 +7,6 @@
 namespace sorvane {
 namespace _sorvane_intern {
 
-const escape_entry_t escape_table[12] = {
-    {u'\\', u'\\'}, {u'/', u'/'},   {u'"', u'"'},   {u'b', u'\b'}, {u'f', u'\f'}, {u'n', u'\n'},
-    {u'r', u'\r'},  {u't', u'\t'},  {u'\0', u'\0'}, {u'u', u'u'},  {u'0', u'0'},  {u'?', u'?'},
-};
-
 // Group 1: up to four hex digits after \u; group 2: the character after a
 // backslash that is a letter, a quote, a backslash or a slash. Letters are
 // those of every script; hex digits are ASCII only (platform/regex.h).
@@ -19,12 +14,30 @@ const wchar_t unescape_pattern[] = LR"pattern(\\u([[:xdigit:]]{1,4})|\\([[:alpha
 
 namespace {
 
-constexpr int searched_entries = escape_not_found;
+// The escapes of one letter after the backslash, and what each stands for.
+struct escape_t {
+  char16_t letter;
+  char16_t character;
+};
+constexpr escape_t escapes[] = {
+    {u'\\', u'\\'}, {u'/', u'/'},   {u'"', u'"'},   {u'b', u'\b'},
+    {u'f', u'\f'},  {u'n', u'\n'}, {u'r', u'\r'}, {u't', u'\t'},
+};
+constexpr char16_t backslash = u'\\';
+constexpr char16_t hex_letter = u'u';  // \u and four hex digits
+constexpr char16_t hex_fill = u'0';
+constexpr char16_t unknown_letter = u'?';  // what an escape of any other letter gives
 
-const escape_entry_t& entry(int index) noexcept {
-  const bool readable = (index >= 0 && index < searched_entries) || index == escape_entry_u ||
-                        index == escape_entry_fill;
-  return escape_table[readable ? index : escape_entry_unknown];
+const escape_t* find_character(char16_t c) noexcept {
+  for (const escape_t& e : escapes)
+    if (e.character == c) return &e;
+  return nullptr;
+}
+
+char16_t unescaped(char16_t letter) noexcept {
+  for (const escape_t& e : escapes)
+    if (e.letter == letter) return e.character;
+  return unknown_letter;
 }
 
 // The digits of group 1; a unit that is no ASCII hex digit gives 0.
@@ -45,21 +58,6 @@ char16_t hex_value(const wchar_t* first, const wchar_t* last) noexcept {
 
 }  // namespace
 
-char16_t escape_letter(int index) noexcept { return entry(index).letter; }
-char16_t escape_character(int index) noexcept { return entry(index).character; }
-
-int find_escape_char(char16_t c) noexcept {
-  for (int i = 0; i < searched_entries; ++i)
-    if (escape_table[i].character == c) return i;
-  return escape_not_found;
-}
-
-int find_escape_letter(char16_t c) noexcept {
-  for (int i = 0; i < searched_entries; ++i)
-    if (escape_table[i].letter == c) return i;
-  return escape_not_found;
-}
-
 std::u16string format_hex4(char16_t value, char16_t fill, int width) {
   static constexpr char16_t digits[] = u"0123456789ABCDEF";
   std::u16string hex;
@@ -77,16 +75,14 @@ std::u16string escape_string(const std::u16string& in) {
   std::u16string out;
   if (in.empty()) return out;
   out.reserve(in.size());
-  const char16_t backslash = escape_letter(0);
   for (const char16_t c : in) {
-    const int i = find_escape_char(c);
-    if (i < escape_not_found) {
+    if (const escape_t* e = find_character(c)) {
       out += backslash;
-      out += escape_letter(i);
+      out += e->letter;
     } else if (c > 0x7F) {
       out += backslash;
-      out += escape_letter(escape_entry_u);
-      out += format_hex4(c, escape_character(escape_entry_fill), 4).substr(0, 4);
+      out += hex_letter;
+      out += format_hex4(c, hex_fill, 4).substr(0, 4);
     } else {
       out += c;  // control characters other than the five stay raw
     }
@@ -111,7 +107,7 @@ std::u16string unescape_string(const std::u16string& in) {
     if (m[1].matched)
       out += hex_value(m[1].first, m[1].second);
     else
-      out += escape_character(find_escape_letter(static_cast<char16_t>(*m[2].first)));
+      out += unescaped(static_cast<char16_t>(*m[2].first));
     last = m[0].second;
   }
   out.append(in, static_cast<std::size_t>(last - begin), std::u16string::npos);

@@ -4,6 +4,7 @@
 
 #include "codec_test_support.h"
 #include "imaging/pixels/pixel_formats.h"
+#include "support/png_read_back.h"
 
 namespace codec_test {
 namespace {
@@ -205,6 +206,10 @@ TEST_P(PngEncoderRoundTrip, DecodesToTheSamePixels) {
       }
     }
     for (std::size_t i = 0; i < src.palette.size(); ++i) EXPECT_EQ(back.palette[i], src.palette[i]) << i;
+    // The format the split writes, also read by libpng alone.
+    if (*c.format == GUID_WICPixelFormat32bppBGRA) {
+      EXPECT_EQ(png_read_back::differs(out.data(), out.size(), src.pixels.data(), 9, 5, src.stride), "");
+    }
 
     if (variant == 0 || variant == 7) {
       const auto pil = pillow_frames(write_temp(out, "enc.png"));

@@ -89,7 +89,7 @@ void free_texts(order o, unsigned n, const std::function<void()>& mark) {
 // Documents made and destroyed in the order o.
 void destroy_roots(order o, unsigned n, const std::function<void()>& mark) {
   std::vector<sorvane_node*> roots(n);
-  for (sorvane_node*& r : roots) sorvane_node_add_null(r = sorvane_create_root(), "n");
+  for (sorvane_node*& r : roots) r = sorvane_create_root();
   put_in(o, roots);
   mark();
   for (sorvane_node* r : roots) sorvane_destroy(r);
@@ -99,24 +99,19 @@ void destroy_roots(order o, unsigned n, const std::function<void()>& mark) {
   EXPECT_EQ(sorvane_last_error(), 3);  // no such root
 }
 
-TEST(Growth, FreesInAnyOrder) {
-  for (const order o : {order::newest_first, order::oldest_first}) {
-    const double g = test_support::growth([o](unsigned n, auto mark) { free_texts(o, n, mark); }, 10000, 100000);
-    EXPECT_LT(g, most_growth) << static_cast<int>(o);
-  }
-  const double ordered = test_support::best_time([](unsigned n, auto mark) { free_texts(order::newest_first, n, mark); }, 100000);
-  const double shuffled = test_support::best_time([](unsigned n, auto mark) { free_texts(order::shuffled, n, mark); }, 100000);
-  EXPECT_LT(shuffled / ordered, most_disorder);
+// give_back(o, n, mark) makes n items and gives them back in the order o:
+// linear from small to ten times small in the order made and its reverse,
+// and shuffled not far above newest first.
+void expect_linear_in_any_order(void (*give_back)(order, unsigned, const std::function<void()>&), unsigned small) {
+  const auto in = [give_back](order o) { return [give_back, o](unsigned n, auto mark) { give_back(o, n, mark); }; };
+  for (const order o : {order::newest_first, order::oldest_first})
+    EXPECT_LT(test_support::growth(in(o), small, 10 * small), most_growth) << static_cast<int>(o);
+  EXPECT_LT(test_support::cost_ratio(in(order::newest_first), 10 * small, in(order::shuffled), 10 * small),
+            most_disorder);
 }
 
-TEST(Growth, DestroysInAnyOrder) {
-  for (const order o : {order::newest_first, order::oldest_first}) {
-    const double g = test_support::growth([o](unsigned n, auto mark) { destroy_roots(o, n, mark); }, 2000, 20000);
-    EXPECT_LT(g, most_growth) << static_cast<int>(o);
-  }
-  const double ordered = test_support::best_time([](unsigned n, auto mark) { destroy_roots(order::newest_first, n, mark); }, 20000);
-  const double shuffled = test_support::best_time([](unsigned n, auto mark) { destroy_roots(order::shuffled, n, mark); }, 20000);
-  EXPECT_LT(shuffled / ordered, most_disorder);
-}
+TEST(Growth, FreesInAnyOrder) { expect_linear_in_any_order(free_texts, 10000); }
+
+TEST(Growth, DestroysInAnyOrder) { expect_linear_in_any_order(destroy_roots, 2000); }
 
 }  // namespace

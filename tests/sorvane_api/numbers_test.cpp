@@ -87,9 +87,10 @@ const struct {
     {"1.5e-320", 3036 * 0x1p-1074},
 };
 
-// Decimal texts of JSON's number grammar with a point or an exponent (so both
-// readers take them as reals): 1 to 24 digits, exponents across and beyond
-// the double range.
+// Decimal texts with a point and now and then an exponent, so that they are
+// reals: 1 to 24 digits, exponents across and beyond the double range. In
+// JSON's grammar for Python, else with the dialect's "+", leading zeros, ".5"
+// and "5.".
 std::string random_real_text(std::mt19937_64& rng, bool dialect) {
   std::string text;
   if (rng() % 2) text += '-';
@@ -124,7 +125,8 @@ TEST(SorvaneNumbers, EdgeAndRandomTextsReadAsPythonReadsThem) {
   std::mt19937_64 rng(20261213);
   for (int i = 0; i < 2000; ++i) texts.push_back(random_real_text(rng, false));
   std::string document = "{";
-  for (std::size_t i = 0; i < texts.size(); ++i) document += (i ? ",\"n" : "\"n") + std::to_string(i) + "\":" + texts[i];
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    document += (i ? ",\"n" : "\"n") + std::to_string(i) + "\":" + texts[i];
   document += "}";
   test_support::temp_dir dir;
   const std::string path = dir / "reals.json";
@@ -132,7 +134,8 @@ TEST(SorvaneNumbers, EdgeAndRandomTextsReadAsPythonReadsThem) {
 
   sorvane_node* doc = sorvane_load_2(path.c_str());
   ASSERT_NE(doc, nullptr) << sorvane_get_last_error_message();
-  std::vector<std::string> args = {"/usr/bin/python3", std::string(TEST_SCRIPTS_DIR) + "/json_judge.py", "expect", path};
+  const std::string judge = std::string(TEST_SCRIPTS_DIR) + "/json_judge.py";
+  std::vector<std::string> args = {"/usr/bin/python3", judge, "expect", path};
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const sorvane_node* n = sorvane_const_node_get_child(doc, ("n" + std::to_string(i)).c_str());
     ASSERT_TRUE(sorvane_node_is_real(n)) << texts[i];

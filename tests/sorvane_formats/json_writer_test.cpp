@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,46 @@ TEST(JsonWriter, SavesBehindTheMarkOrReportsFailure) {
   const std::string missing = dir.path() + "/no/such/folder/doc.json";
   EXPECT_FALSE(save_document(root.get(), missing.c_str(), true, grenwick::encoding_utf8));
   EXPECT_FALSE(save_document(nullptr, path.c_str(), true, grenwick::encoding_utf8));
+}
+
+// Every text of up to five bytes from the bytes escapes turn on, as a value
+// and as a name: the writer writes it exactly when the reader takes it as
+// written (an odd final run of backslashes completed), and then writes
+// exactly that text.
+TEST(JsonWriter, WritesATextExactlyWhenTheReaderTakesIt) {
+  const std::string alphabet = "\\xX7f8g";
+  std::vector<std::string> texts = {""};
+  for (std::size_t from = 0; texts[from].size() < 5; ++from)
+    for (char c : alphabet) texts.push_back(texts[from] + c);
+  std::size_t refused = 0;
+  for (const std::string& text : texts) {
+    const std::size_t kept = text.find_last_not_of('\\');
+    const std::size_t run = kept == std::string::npos ? text.size() : text.size() - 1 - kept;
+    const std::string written = run % 2 != 0 ? text + '\\' : text;
+    for (bool as_name : {false, true}) {
+      const std::string hand =
+          as_name ? "{\"" + written + "\":1}" : "{\"k\":\"" + written + "\"}";
+      bool reads = true;
+      try {
+        parse_json(hand.data(), hand.data() + hand.size());
+      } catch (const std::logic_error&) {
+        reads = false;
+      }
+      node_ptr_t root(new node());
+      if (as_name)
+        root->add_integer(text, 1, false);
+      else
+        root->add_string("k", text);
+      std::string out;
+      const bool writes = write_node(out, root.get(), true, 0) == 0;
+      EXPECT_EQ(writes, reads) << text << (as_name ? " as a name" : "");
+      if (writes) {
+        EXPECT_EQ(out, hand);
+      }
+      refused += !writes;
+    }
+  }
+  EXPECT_GT(refused, 0u);
 }
 
 }  // namespace

@@ -86,16 +86,6 @@ TEST(Escape, FormatHex4PadsButNeverCuts) {
   EXPECT_EQ(format_hex4(0x1F, u' ', 6), u"    1F");
 }
 
-TEST(Escape, TableLookups) {
-  EXPECT_EQ(find_escape_char(u'\t'), 7);
-  EXPECT_EQ(find_escape_char(u'u'), 8);  // entries past 7 are never searched
-  EXPECT_EQ(find_escape_letter(u'n'), 5);
-  EXPECT_EQ(find_escape_letter(u'0'), 8);
-  EXPECT_EQ(escape_letter(9), u'u');
-  EXPECT_EQ(escape_character(10), u'0');
-  for (const int other : {8, 11, 12, -1, 1000}) EXPECT_EQ(escape_character(other), u'?') << other;
-}
-
 // Every text, lone surrogates included, comes back from its escaped form.
 TEST(Escape, RoundTripOfRandomUnits) {
   std::mt19937 random(20261212);

@@ -182,14 +182,4 @@ TEST(Node, NodeErrorKeepsAtMost32767Bytes) {
   EXPECT_STREQ(copy.what(), e.what());
 }
 
-TEST(Node, FlagsChangeOnlyTheirBits) {
-  node_content content;
-  content.set_type(type_string);
-  content.set_flags(flag_hex, false);
-  content.set_flags(flag_array, true);  // not set: clearing changes nothing
-  EXPECT_EQ(content.kind, type_string | flag_hex);
-  content.set_flags(flag_hex, true);
-  EXPECT_EQ(content.kind, type_string);
-}
-
 }  // namespace

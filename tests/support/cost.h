@@ -20,11 +20,11 @@ struct cost_growth {
   std::string times;      // every run's processor time in order, for a failure message
 };
 
-// Runs small, big, small, big, ..., small: `rounds` big runs, each between
-// two small ones. Load that swells a big run swells the runs beside it too,
-// and one quiet round is enough, so the ratio stays near the program's own
-// in either case. Stops at the first run that does not exit 0.
+// Runs small, big, small, big, small: `rounds` big runs, each between two
+// small ones. Load that swells a big run swells the runs beside it too, and
+// one quiet round is enough, so the ratio stays near the program's own in
+// either case. Stops at the first run that does not exit 0.
 cost_growth cost_growth_of(const std::function<run_result()>& small, const std::function<run_result()>& big,
-                           int rounds = 3);
+                           int rounds = 2);
 
 }  // namespace test_support

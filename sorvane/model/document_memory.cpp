@@ -38,7 +38,8 @@ void document_memory::next_page() {
   if (next_page_ == run_end_) {
     const std::size_t pages = runs_.empty() ? 1 : std::min(runs_.back().second / page_bytes * 2, largest_run_pages);
     const std::size_t bytes = pages * page_bytes;
-    runs_.reserve(runs_.size() + 1);  // before the run: a failed step keeps nothing
+    // Room first (doubling, as a push would): a failed step keeps nothing.
+    if (runs_.size() == runs_.capacity()) runs_.reserve(std::max<std::size_t>(8, 2 * runs_.size()));
     auto* run = static_cast<char*>(std::aligned_alloc(page_bytes, bytes));
     if (run == nullptr) throw std::bad_alloc();
     runs_.emplace_back(run, bytes);

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> file;
   std::uint8_t buffer[1 << 16];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) file.insert(file.end(), buffer, buffer + got);
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+    file.insert(file.end(), buffer, buffer + got);
   std::fclose(f);
 
   // The IHDR's size and layout, and the IDAT chunks joined.

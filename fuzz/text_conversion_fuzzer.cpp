@@ -1,6 +1,7 @@
 // The code-page conversions on any input: a size query gives exactly what a
-// conversion then writes, one unit less is refused, and valid UTF-16
-// survives the round trips through UTF-8 and UTF-7.
+// conversion then writes, one unit less is refused, valid UTF-16 survives
+// the round trips through UTF-8 and UTF-7, and UTF-8 and UTF-7 convert into
+// one another directly to what the platform's calls give through UTF-16.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,27 @@ std::u16string made_valid(const char16_t* units, std::size_t n) {
   return valid;
 }
 
+// The bytes of from as to, through the platform's calls and UTF-16 units.
+std::string through_utf16(encoding_t from, const char* src, std::size_t n, encoding_t to, invalid_utf8 invalid) {
+  const int count = static_cast<int>(n);
+  std::u16string units(n, u'\0');
+  const int m = multibyte_to_wide(from, src, count, units.data(), count, invalid);
+  if (m == 0) return {};
+  std::string bytes(static_cast<std::size_t>(wide_to_multibyte(to, units.data(), m, nullptr, 0)), '\0');
+  require(wide_to_multibyte(to, units.data(), m, bytes.data(), static_cast<int>(bytes.size())) ==
+          static_cast<int>(bytes.size()));
+  return bytes;
+}
+
+void same_as_through_utf16(encoding_t from, const char* src, std::size_t n, encoding_t to, invalid_utf8 invalid) {
+  if (n == 0) return;
+  const auto count = static_cast<unsigned>(n);
+  const int size = bytes_to_bytes(from, src, count, to, nullptr, 0, invalid);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (size > 0) require(bytes_to_bytes(from, src, count, to, bytes.data(), static_cast<unsigned>(size), invalid) == size);
+  require(bytes == through_utf16(from, src, n, to, invalid));
+}
+
 void round_trips(const std::u16string& valid) {
   if (valid.empty()) return;
   const u16string units(valid);
@@ -78,6 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const u16string from_utf7 = checked<encoding_utf16>(encoding_utf7, bytes, size);
   round_trips(made_valid(from_utf7.data(), from_utf7.size()));
   checked<encoding_utf8>(encoding_utf7, bytes, size);
+  for (invalid_utf8 invalid : {invalid_utf8::replace, invalid_utf8::refuse}) {
+    same_as_through_utf16(encoding_utf8, bytes, size, encoding_utf7, invalid);
+    same_as_through_utf16(encoding_utf7, bytes, size, encoding_utf8, invalid);
+  }
   // The bytes as 16-bit units, with and without their unpaired surrogates.
   std::u16string units(size / 2, u'\0');
   std::memcpy(units.data(), data, units.size() * 2);

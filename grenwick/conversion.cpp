@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "grenwick/utf7.h"
 #include "platform/kernel.h"
 
 namespace grenwick {
@@ -24,6 +25,12 @@ std::uint32_t code_page_of(encoding_t id) {
     case encoding_utf16be: return code_page_utf16be;
     default: return code_page_unknown;
   }
+}
+
+// UTF-8 and UTF-7 convert into one another without UTF-16 between (utf7.h).
+bool direct_pair(encoding_t from, encoding_t to) {
+  const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
+  return (from_page == CP_UTF8 && to_page == CP_UTF7) || (from_page == CP_UTF7 && to_page == CP_UTF8);
 }
 
 char16_t swapped(char16_t u) { return static_cast<char16_t>((u >> 8) | (u << 8)); }
@@ -88,6 +95,9 @@ int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, 
     if (dst != nullptr && n <= cap) std::copy(src, src + n, dst);
     return static_cast<int>(n);
   }
+  if (direct_pair(from, to)) {
+    return code_page_of(to) == CP_UTF7 ? utf8_to_utf7(src, n, dst, cap, invalid) : utf7_to_utf8(src, n, dst, cap);
+  }
   // Through UTF-16, in one pass into room for a unit a byte.
   const int count = static_cast<int>(n);
   std::vector<char16_t> units(n);
@@ -98,13 +108,20 @@ int bytes_to_bytes(encoding_t from, const char* src, unsigned n, encoding_t to, 
 
 bool converts_through_utf16(encoding_t from, encoding_t to) noexcept {
   const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
-  return from_page != to_page && from_page < code_page_unknown && to_page < code_page_unknown;
+  return from_page != to_page && from_page < code_page_unknown && to_page < code_page_unknown &&
+         !direct_pair(from, to);
 }
 
 int converted_size_bound(encoding_t from, const char* src, int n, encoding_t to) {
   if (src == nullptr || n <= 0) return 0;
   const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
   if (from_page >= code_page_unknown) return 0;
+  if (direct_pair(from, to)) {
+    // A byte alone in its base64 run gives 5 bytes of UTF-7 ('+', 3 digits,
+    // '-'); a byte of UTF-7 at most 3 of UTF-8 (a U+FFFD).
+    const int most = to_page == CP_UTF7 ? 5 : 3;
+    return n <= INT_MAX / most ? n * most : bytes_to_bytes(from, src, static_cast<unsigned>(n), to, nullptr, 0);
+  }
   // A byte gives at most one UTF-16 unit; one code page is a copy.
   const bool to_units = to_page == code_page_utf16le || to_page == code_page_utf16be;
   return to_units || from_page == to_page ? n : 0;

@@ -51,10 +51,11 @@ int convert_into(encoding_t from, const Unit* src, int n, typename basic_ustring
 
 // Room enough for what convert_into writes of the n units at src (n > 0):
 // their count where no unit gives more than one, a bound from each unit's
-// UTF-8 length for little-endian UTF-16 to bytes, 5 bytes a unit for UTF-7
-// (the exact size where that would not fit an int). 0 for the pairs
-// convert_units takes through UTF-16 (byte encodings to one another,
-// big-endian units to bytes) and for pairs without a conversion.
+// UTF-8 length for little-endian UTF-16 to bytes, 5 bytes a unit or a byte
+// of UTF-8 for UTF-7, 3 bytes a byte of UTF-7 for UTF-8 (the exact size
+// where that would not fit an int). 0 for the pairs convert_units takes
+// through UTF-16 (other byte encodings to one another, big-endian units to
+// bytes) and for pairs without a conversion.
 int converted_size_bound(encoding_t from, const char* src, int n, encoding_t to);
 int converted_size_bound(encoding_t from, const char16_t* src, int n, encoding_t to);
 
@@ -63,8 +64,9 @@ bool converts_through_utf16(encoding_t from, encoding_t to) noexcept;
 
 // The one rule for whole strings: size the target once (by
 // converted_size_bound), convert in one pass, cut the target to what was
-// written. Byte encodings are converted to one another, and big-endian units
-// to bytes, through a little-endian UTF-16 string. An empty source, or one
+// written. Byte encodings other than UTF-8 and UTF-7 are converted to one
+// another, and big-endian units to bytes, through a little-endian UTF-16
+// string. An empty source, or one
 // without a conversion, gives an empty target; so does one too long for the
 // 32-bit counts, or one that invalid refuses.
 template <encoding_t To, typename Unit>

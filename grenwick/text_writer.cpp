@@ -86,21 +86,22 @@ class file_output final : public text_output {
   }
 
   // Text that is no UTF-8 fails the conversion (see converts_exactly). One
-  // pass to UTF-16 (a byte gives at most one unit), for UTF-7 one more, each
-  // into room kept from buffer to buffer.
+  // pass, into room kept from buffer to buffer: to UTF-16 (a byte gives at
+  // most one unit), or straight to UTF-7.
   bool put_converted(const char* p, std::size_t n) {
     if (n > static_cast<std::size_t>(INT_MAX)) return false;
+    const int count = static_cast<int>(n);
+    if (encoding_ == encoding_utf7) {
+      const int room = converted_size_bound(encoding_utf8, p, count, encoding_utf7);
+      if (bytes_.size() < static_cast<std::size_t>(room)) bytes_.resize(static_cast<std::size_t>(room));
+      const int written = bytes_to_bytes(encoding_utf8, p, static_cast<unsigned>(n), encoding_utf7, bytes_.data(),
+                                         static_cast<unsigned>(room), invalid_utf8::refuse);
+      return written > 0 && put(bytes_.data(), static_cast<std::size_t>(written));
+    }
     if (units_.size() < n) units_.resize(n);
-    const encoding_t order = encoding_ == encoding_utf7 ? encoding_utf16le : encoding_;
-    const int count = bytes_to_utf16(encoding_utf8, p, static_cast<int>(n), order, units_.data(),
-                                     static_cast<unsigned>(n), invalid_utf8::refuse);
-    if (count <= 0) return false;
-    if (encoding_ != encoding_utf7)
-      return put(reinterpret_cast<const char*>(units_.data()), count * sizeof(char16_t));
-    const int room = converted_size_bound(encoding_utf16le, units_.data(), count, encoding_utf7);
-    if (bytes_.size() < static_cast<std::size_t>(room)) bytes_.resize(static_cast<std::size_t>(room));
-    const int written = wide_to_multibyte(encoding_utf7, units_.data(), count, bytes_.data(), room);
-    return written > 0 && put(bytes_.data(), static_cast<std::size_t>(written));
+    const int units = bytes_to_utf16(encoding_utf8, p, count, encoding_, units_.data(), static_cast<unsigned>(n),
+                                     invalid_utf8::refuse);
+    return units > 0 && put(reinterpret_cast<const char*>(units_.data()), units * sizeof(char16_t));
   }
 
   bool put(const char* p, std::size_t n) {

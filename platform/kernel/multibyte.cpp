@@ -53,25 +53,6 @@ bool decode_utf8(const unsigned char* p, const unsigned char* end, bool strict, 
   return true;
 }
 
-// The end of the bytes from p on that stand for themselves outside a shifted
-// run: up to the first '+' or byte above 0x7F, found a 64-bit word at a time.
-const unsigned char* unshifted_run_end(const unsigned char* p, const unsigned char* end) {
-  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte is the word's low end");
-  constexpr std::uint64_t ones = 0x0101010101010101u, high_bits = 0x8080808080808080u;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    // High bits of the bytes above 0x7F, and of the zero bytes of word ^ '+'
-    // (exact up to the first one found, which is all that is used).
-    const std::uint64_t plus = word ^ (ones * '+');
-    const std::uint64_t stop = (word & high_bits) | ((plus - ones) & ~plus & high_bits);
-    if (stop != 0) return p + __builtin_ctzll(stop) / 8;
-    p += 8;
-  }
-  while (p < end && *p < 0x80 && *p != '+') ++p;
-  return p;
-}
-
 // RFC 2152. Inside "+...-" the base64 bits form UTF-16 units; surrogate pairs
 // join into one code point, a lone surrogate is kept as it is. A shifted run
 // ends at any byte outside base64; a '-' ending it is absorbed. Leftover bits
@@ -102,7 +83,7 @@ void decode_utf7(const unsigned char* p, const unsigned char* end, Sink& out) {
   for (; p < end && !out.overflow(); ++p) {
     if (!shifted) {
       // Direct characters up to the next '+' or byte above 0x7F, as a run.
-      const unsigned char* const run_end = unshifted_run_end(p, end);
+      const unsigned char* const run_end = platform::utf7::unshifted_run_end(p, end);
       if (run_end != p) {
         out.put_ascii(p, static_cast<std::size_t>(run_end - p));
         p = run_end - 1;

@@ -253,4 +253,59 @@ TEST(Conversions, Utf7RoundTripsWithIconvAndPython) {
   }
 }
 
+// The platform's calls through UTF-16 units: what UTF-8 <-> UTF-7 gave
+// before it was converted directly.
+std::string through_utf16(encoding_t from, const std::string& text, encoding_t to, invalid_utf8 invalid) {
+  const int count = static_cast<int>(text.size());
+  std::u16string units(text.size(), u'\0');
+  units.resize(static_cast<std::size_t>(multibyte_to_wide(from, text.data(), count, units.data(), count, invalid)));
+  if (units.empty()) return {};
+  const int units_count = static_cast<int>(units.size());
+  std::string bytes(static_cast<std::size_t>(wide_to_multibyte(to, units.data(), units_count, nullptr, 0)), '\0');
+  EXPECT_EQ(wide_to_multibyte(to, units.data(), units_count, bytes.data(), static_cast<int>(bytes.size())),
+            static_cast<int>(bytes.size()));
+  return bytes;
+}
+
+TEST(Conversions, Utf8AndUtf7ConvertDirectlyToWhatTheyGaveThroughUtf16) {
+  // Texts of these tokens at random, long enough to cross the parts the
+  // direct conversions take at a time; the UTF-7 tokens include shifts that
+  // end anywhere and lone or split surrogate pairs.
+  const std::vector<std::string> utf8_tokens = {"a", "Zz09", " ", "+", "-", "\"", "{", "\u00e9", "\u6f22",
+                                                "\U0001F600", "\xFF", "\xE2\x82", "\xED\xA0\x80", "\n"};
+  const std::vector<std::string> utf7_tokens = {"a", "+", "-", "+-", "+AOk", "+AOk-", "+2D3", "+3gA-", "+2D3-",
+                                                "A", "/", "9", "\x80", "!", "+A", "+AAA", std::string(1, '\0')};
+  std::mt19937 random(11);
+  auto text_of = [&](const std::vector<std::string>& tokens, std::size_t count) {
+    std::string text;
+    while (count-- > 0) text += tokens[random() % tokens.size()];
+    return text;
+  };
+  const struct {
+    encoding_t from, to;
+    const std::vector<std::string>& tokens;
+  } pairs[] = {{encoding_utf8, encoding_utf7, utf8_tokens}, {encoding_utf7, encoding_utf8, utf7_tokens}};
+  for (const auto& pair : pairs) {
+    for (std::size_t count : {1, 2, 3, 5, 40, 3000, 9000}) {
+      for (int round = 0; round < 4; ++round) {
+        const std::string text = text_of(pair.tokens, count);
+        const auto n = static_cast<unsigned>(text.size());
+        for (invalid_utf8 invalid : {invalid_utf8::replace, invalid_utf8::refuse}) {
+          const std::string expected = through_utf16(pair.from, text, pair.to, invalid);
+          const int size = bytes_to_bytes(pair.from, text.data(), n, pair.to, nullptr, 0, invalid);
+          ASSERT_EQ(size, static_cast<int>(expected.size())) << text;
+          if (size == 0) continue;
+          std::string bytes(expected.size(), '\0');
+          const auto cap = static_cast<unsigned>(size);
+          ASSERT_EQ(bytes_to_bytes(pair.from, text.data(), n, pair.to, bytes.data(), cap, invalid), size);
+          EXPECT_EQ(bytes, expected) << text;
+          if (size > 1) {  // (capacity 0 asks for the size)
+            EXPECT_EQ(bytes_to_bytes(pair.from, text.data(), n, pair.to, bytes.data(), cap - 1, invalid), 0);
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -224,13 +224,9 @@ class decoder {
         take_bits(s, static_cast<std::uint32_t>(v0 << 18 | v1 << 12 | v2 << 6 | v3), 24, out);
         p += 4;
       }
-      if (p == stop) break;
-      const int v = platform::utf7::base64_value(*p);
-      if (v >= 0) {
+      for (int v; p < stop && (v = platform::utf7::base64_value(*p)) >= 0; ++p)
         take_bits(s, static_cast<std::uint32_t>(v), 6, out);
-        ++p;
-        continue;
-      }
+      if (p == stop) break;
       const byte c = *p++;
       const bool empty = s.shift_empty;
       s.shifted = false;

@@ -35,6 +35,27 @@ bool direct_pair(encoding_t from, encoding_t to) {
 
 char16_t swapped(char16_t u) { return static_cast<char16_t>((u >> 8) | (u << 8)); }
 
+// UTF-8 of n units: 1, 2 or 3 bytes a unit; a surrogate pair takes 4 of its
+// 6. Counted in blocks of a fixed length, which the compiler turns into
+// vector code.
+template <bool Swapped>
+std::size_t utf8_size_bound(const char16_t* src, int n) {
+  auto extra = [](char16_t u) {
+    const char16_t v = Swapped ? swapped(u) : u;
+    return static_cast<unsigned>(v >= 0x80) + (v >= 0x800);
+  };
+  constexpr int block = 16;
+  std::size_t bytes = static_cast<std::size_t>(n);
+  int i = 0;
+  for (; n - i >= block; i += block) {
+    unsigned sum = 0;
+    for (int k = 0; k < block; ++k) sum += extra(src[i + k]);
+    bytes += sum;
+  }
+  for (; i < n; ++i) bytes += extra(src[i]);
+  return bytes;
+}
+
 }  // namespace
 
 int multibyte_to_wide(encoding_t from, const char* src, int n, char16_t* dst, int cap, invalid_utf8 invalid) {
@@ -132,24 +153,14 @@ int converted_size_bound(encoding_t from, const char16_t* src, int n, encoding_t
   const std::uint32_t from_page = code_page_of(from), to_page = code_page_of(to);
   if (from_page == code_page_unknown || to_page == code_page_unknown) return 0;
   if (to_page == code_page_utf16le || to_page == code_page_utf16be) return n;
-  if (from_page != code_page_utf16le) return 0;
+  if (from_page != code_page_utf16le && from_page != code_page_utf16be) return 0;
   if (to_page == CP_UTF7) {
     // A unit alone in its base64 run is the most: '+', 3 digits and '-'.
     constexpr int most = 5;
-    return n <= INT_MAX / most ? n * most : wide_to_multibyte(to, src, n, nullptr, 0);
+    return n <= INT_MAX / most ? n * most : utf16_to_bytes(from, src, static_cast<unsigned>(n), to, nullptr, 0);
   }
-  // UTF-8: 1, 2 or 3 bytes a unit; a surrogate pair takes 4 of its 6.
-  // Counted in blocks of a fixed length, which the compiler turns into
-  // vector code.
-  constexpr int block = 16;
-  std::size_t bytes = static_cast<std::size_t>(n);
-  int i = 0;
-  for (; n - i >= block; i += block) {
-    unsigned extra = 0;
-    for (int k = 0; k < block; ++k) extra += (src[i + k] >= 0x80) + (src[i + k] >= 0x800);
-    bytes += extra;
-  }
-  for (; i < n; ++i) bytes += (src[i] >= 0x80) + (src[i] >= 0x800);
+  const std::size_t bytes =
+      from_page == code_page_utf16le ? utf8_size_bound<false>(src, n) : utf8_size_bound<true>(src, n);
   return bytes > static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(bytes);
 }
 

@@ -51,11 +51,10 @@ int convert_into(encoding_t from, const Unit* src, int n, typename basic_ustring
 
 // Room enough for what convert_into writes of the n units at src (n > 0):
 // their count where no unit gives more than one, a bound from each unit's
-// UTF-8 length for little-endian UTF-16 to bytes, 5 bytes a unit or a byte
-// of UTF-8 for UTF-7, 3 bytes a byte of UTF-7 for UTF-8 (the exact size
-// where that would not fit an int). 0 for the pairs convert_units takes
-// through UTF-16 (other byte encodings to one another, big-endian units to
-// bytes) and for pairs without a conversion.
+// UTF-8 length for UTF-16 to UTF-8, 5 bytes a unit or a byte of UTF-8 for
+// UTF-7, 3 bytes a byte of UTF-7 for UTF-8 (the exact size where that would
+// not fit an int). 0 for the byte encodings convert_units takes to one
+// another through UTF-16 and for pairs without a conversion.
 int converted_size_bound(encoding_t from, const char* src, int n, encoding_t to);
 int converted_size_bound(encoding_t from, const char16_t* src, int n, encoding_t to);
 

@@ -32,7 +32,12 @@ void convert_in_blocks(encoding_t from, const Unit* p, std::size_t n, u8string& 
   constexpr std::size_t block = 64 * 1024;
   constexpr std::size_t most = 3;  // bytes of UTF-8 a unit of either source gives at most
   out.clear();
-  out.reserve(most * n);
+  // Room by converted_size_bound, which counts the UTF-8 size of 16-bit
+  // units (a text under the allocator's limit for fresh mappings then reuses
+  // freed room instead of faulting in new pages); for UTF-7, room for the
+  // worst case.
+  const int bound = n <= INT_MAX ? converted_size_bound(from, p, static_cast<int>(n), encoding_utf8) : 0;
+  out.reserve(bound > 0 ? static_cast<std::size_t>(bound) : most * n);
   std::string scratch;
   while (n > 0) {
     std::size_t cut = std::min(n, block);

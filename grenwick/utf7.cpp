@@ -19,7 +19,8 @@ using platform::utf7::base64_digits;
 // of that size (so size queries and short targets cost no checks per byte).
 constexpr std::size_t part_bytes = 4096;
 // Neither direction gives more than 5 bytes a source byte; slack covers what
-// a part writes of state it took over, and a character that runs past it.
+// a part writes of state it took over, a character that runs past it, and
+// the bytes a run copy stores past the run's end.
 constexpr std::size_t most_per_byte = 5;
 constexpr std::size_t slack = 64;
 constexpr std::size_t most_per_part = most_per_byte * part_bytes + slack;
@@ -59,8 +60,7 @@ int run(Codec& codec, const char* src, std::size_t n, char* dst, std::size_t cap
 bool direct(byte c) { return platform::utf7::direct_characters[c & 0x7F] & (c < 0x80); }
 
 // Both codecs copy runs of bytes that stand for themselves eight at a time,
-// each word stored whole before its end is known: a part's room (most_per_part)
-// is far more than it ever takes, so the bytes past the run's end have room.
+// each word stored whole before the run's end is known (see slack).
 
 // Copies the run of direct characters at p.
 void copy_direct_run(const byte*& p, const byte* stop, char*& out) {
@@ -224,13 +224,9 @@ class decoder {
         take_bits(s, static_cast<std::uint32_t>(v0 << 18 | v1 << 12 | v2 << 6 | v3), 24, out);
         p += 4;
       }
-      if (p == stop) break;
-      const int v = platform::utf7::base64_value(*p);
-      if (v >= 0) {
+      for (int v; p < stop && (v = platform::utf7::base64_value(*p)) >= 0; ++p)
         take_bits(s, static_cast<std::uint32_t>(v), 6, out);
-        ++p;
-        continue;
-      }
+      if (p == stop) break;
       const byte c = *p++;
       const bool empty = s.shift_empty;
       s.shifted = false;

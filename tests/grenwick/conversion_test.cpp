@@ -169,6 +169,19 @@ TEST(Conversions, Utf16BothByteOrdersMatchIconv) {
   }
 }
 
+TEST(Conversions, SizeBoundsOfUnitsHoldInBothByteOrders) {
+  for (const std::string& text : samples()) {
+    const auto le = convert_string<encoding_utf16le>(u8string(text));
+    const auto be = convert_string<encoding_utf16be>(u8string(text));
+    const int n = static_cast<int>(le.size());
+    for (encoding_t to : {encoding_utf8, encoding_utf7}) {
+      const int bound = converted_size_bound(encoding_utf16le, le.data(), n, to);
+      EXPECT_EQ(converted_size_bound(encoding_utf16be, be.data(), n, to), bound) << text;
+      EXPECT_GE(bound, utf16_to_bytes(encoding_utf16be, be.data(), static_cast<unsigned>(n), to, nullptr, 0)) << text;
+    }
+  }
+}
+
 TEST(Conversions, InvalidInputGivesTheReplacementsPythonGives) {
   std::vector<std::string> utf8 = {"a\xFF" "b", "\xE2\x82", "\xE2\x82x", "\xC0\xAF", "\xED\xA0\x80",
                                    "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\x80\x80x\xC3", "\xE0\x80\xAF"};

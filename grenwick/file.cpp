@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/crt.h"
 #include "platform/kernel.h"
 
@@ -37,24 +40,68 @@ const char* mode_text(open_mode_t mode) {
   return "";
 }
 
+}  // namespace
+
 template <typename Char>
-read_status read_whole(const Char* path, std::size_t max_bytes, file_bytes& out) {
-  out = file_bytes();
-  const file_t file = open_file(path, open_read | open_binary);
+read_status file_reader::open_path(const Char* path, std::size_t max_bytes) {
+  file_.reset();
+  size_ = done_ = 0;
+  file_t file = open_file(path, open_read | open_binary);
   if (!file) return read_cannot_open;
   struct stat st;
   if (::fstat(fileno(file.get()), &st) != 0) return read_failed;
   if (!S_ISREG(st.st_mode)) return read_not_regular_file;
   if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > max_bytes) return read_too_big;
-  const auto size = static_cast<std::size_t>(st.st_size);
+  file_ = std::move(file);
+  size_ = static_cast<std::size_t>(st.st_size);
+  return read_ok;
+}
+
+read_status file_reader::open(const char* path, std::size_t max_bytes) { return open_path(path, max_bytes); }
+read_status file_reader::open(const char16_t* path, std::size_t max_bytes) { return open_path(path, max_bytes); }
+
+read_status file_reader::read(char* dst, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (!file_) return read_failed;
+  n = std::min(n, left());
+  if (n == 0) return read_ok;
+  got = std::fread(dst, 1, n, file_.get());
+  done_ += got;
+  if (std::ferror(file_.get())) return read_failed;
+  // Fewer bytes than the size promised: the file shrank.
+  return got == n ? read_ok : read_changed;
+}
+
+read_status file_reader::finish() {
+  if (!file_) return read_failed;
+  if (left() != 0) return read_changed;
+  // A byte behind the size: the file grew.
+  if (std::fgetc(file_.get()) != EOF) return read_changed;
+  return std::ferror(file_.get()) ? read_failed : read_ok;
+}
+
+read_status read_rest(file_reader& file, const char* head, std::size_t head_size, file_bytes& out) {
+  out = file_bytes();
+  const std::size_t size = head_size + file.left();
   std::unique_ptr<char[]> bytes(new char[size == 0 ? 1 : size]);
-  const std::size_t got = std::fread(bytes.get(), 1, size, file.get());
-  if (std::ferror(file.get())) return read_failed;
-  // Fewer bytes than the size, or one more behind them: the file changed.
-  if (got != size || std::fgetc(file.get()) != EOF) return std::ferror(file.get()) ? read_failed : read_changed;
+  if (head_size > 0) std::memcpy(bytes.get(), head, head_size);
+  std::size_t got;
+  read_status status = file.read(bytes.get() + head_size, size - head_size, got);
+  if (status == read_ok) status = file.finish();
+  if (status != read_ok) return status;
   out.data = std::move(bytes);
   out.size = size;
   return read_ok;
+}
+
+namespace {
+
+template <typename Char>
+read_status read_whole(const Char* path, std::size_t max_bytes, file_bytes& out) {
+  out = file_bytes();
+  file_reader file;
+  const read_status status = file.open(path, max_bytes);
+  return status == read_ok ? read_rest(file, nullptr, 0, out) : status;
 }
 
 }  // namespace

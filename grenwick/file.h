@@ -45,6 +45,31 @@ enum read_status {
   read_failed,            // the system reported an error while reading
 };
 
+// A file read front to back under the rules of read_whole_file: open() takes
+// its size once, and a file that turns out longer or shorter than that while
+// it is read is refused (read_changed).
+class file_reader {
+ public:
+  read_status open(const char* path, std::size_t max_bytes);
+  read_status open(const char16_t* path, std::size_t max_bytes);
+  std::size_t size() const noexcept { return size_; }
+  std::size_t left() const noexcept { return size_ - done_; }
+  // Reads the next min(n, left()) bytes into dst; got says how many.
+  read_status read(char* dst, std::size_t n, std::size_t& got);
+  // After the last byte: whether the file ended there.
+  read_status finish();
+
+ private:
+  template <typename Char>
+  read_status open_path(const Char* path, std::size_t max_bytes);
+  file_t file_;
+  std::size_t size_ = 0;
+  std::size_t done_ = 0;
+};
+
+// The head bytes already read from file and all it has left, into out.
+read_status read_rest(file_reader& file, const char* head, std::size_t head_size, file_bytes& out);
+
 // Reads the file at path whole, in one pass, into out; a file longer than
 // max_bytes is refused before anything is read. Only lack of memory throws.
 read_status read_whole_file(const char* path, std::size_t max_bytes, file_bytes& out);

@@ -24,6 +24,13 @@ const encoding_info_t& detect_encoding(const unsigned char* bytes, std::size_t s
 // text.
 text_file& decode_text(const file_bytes& file, text_file& out);
 
+// Reads the file at path under the rules of read_whole_file. Text behind a
+// UTF-7 or UTF-16 mark is converted to UTF-8 into text as it is read, a block
+// at a time, and raw stays empty; any other file comes whole into raw, mark
+// and all, and text is left alone. On anything but read_ok, drop both.
+read_status read_text_file(const char* path, file_bytes& raw, text_file& text);
+read_status read_text_file(const char16_t* path, file_bytes& raw, text_file& text);
+
 // A null path leaves out alone; a file that cannot be read whole (see
 // read_whole_file) reads as empty.
 text_file& read_text_file(const char* path, text_file& out);

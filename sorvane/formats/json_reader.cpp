@@ -384,22 +384,21 @@ node_ptr_t parse_document(const grenwick::text_file& text) {
 
 namespace {
 
-// The file is read once, whole. UTF-8 text, with its mark or without one, is
-// parsed where it was read; a text behind another encoding's mark is
-// converted first.
+// The file is read once. UTF-8 text, with its mark or without one, is read
+// whole and parsed where it was read; a text behind another encoding's mark
+// is converted as it is read.
 template <typename Char>
 node_ptr_t load(const Char* path) {
   if (!path) return nullptr;
   grenwick::file_bytes file;
-  const grenwick::read_status status = grenwick::read_whole_file(path, grenwick::max_text_file_bytes, file);
+  grenwick::text_file text;
+  const grenwick::read_status status = grenwick::read_text_file(path, file, text);
   if (status != grenwick::read_ok) throw std::logic_error(grenwick::describe(status));
+  if (!file.data) return parse_document(text);
   const char* const first = file.data.get();
   const grenwick::encoding_info_t& found =
       grenwick::detect_encoding(reinterpret_cast<const unsigned char*>(first), file.size);
-  if (found.id == grenwick::encoding_unknown || found.id == grenwick::encoding_utf8)
-    return parse_json(first + found.bom_length, first + file.size);
-  grenwick::text_file text;
-  return parse_document(grenwick::decode_text(file, text));
+  return parse_json(first + found.bom_length, first + file.size);
 }
 
 }  // namespace

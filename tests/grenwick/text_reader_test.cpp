@@ -88,6 +88,27 @@ TEST(TextReader, ReadsWhatPythonWritesInEveryEncoding) {
   }
 }
 
+// Text longer than the reader's blocks, written by iconv behind our marks:
+// surrogate pairs and UTF-7 runs across every block edge, and a CJK run longer
+// than a block, read back as the UTF-8 iconv started from.
+TEST(TextReader, ReadsLongTextsAsIconvWroteThem) {
+  test_support::temp_dir dir;
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "x\xF0\x9F\x98\x80";
+  for (int i = 0; i < 50000; ++i) text += "\xE6\xBC\xA2";
+  text += "+end";
+  const struct {
+    const char* iconv_name;
+    std::string mark;
+  } cases[] = {{"UTF-16BE", "\xFE\xFF"}, {"UTF-16LE", "\xFF\xFE"}, {"UTF-7", "+/v8"}};
+  for (const auto& c : cases) {
+    const auto r = test_support::run_program({"/usr/bin/iconv", "-f", "UTF-8", "-t", c.iconv_name}, text);
+    ASSERT_EQ(r.exit_code, 0) << c.iconv_name;
+    write_file(dir / "f", c.mark + r.out);
+    EXPECT_TRUE(read_file(dir / "f") == text) << c.iconv_name;
+  }
+}
+
 TEST(TextReader, EdgesOfFilesAndNames) {
   test_support::temp_dir dir;
   const struct {
@@ -113,6 +134,7 @@ TEST(TextReader, EdgesOfFilesAndNames) {
   alarm(20);  // a blocking open would hang; the alarm ends the program instead
   EXPECT_EQ(read_file(dir / "fifo"), "");
   EXPECT_EQ(read_file("/dev/zero"), "");
+  EXPECT_EQ(read_file("/proc/self/status"), "");  // sized 0, yet it has bytes
   alarm(0);
 
   text_file out;

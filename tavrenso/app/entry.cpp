@@ -45,7 +45,7 @@ int run_program(std::wostream& out, std::ostream& err,
     out << L"TAVRENSO 2.0" << L" (UNICODE)";
     write_separator(out, newline);
 
-    wcmdlsw_t switches(command_line());
+    wcmdlsw_t switches(program_arguments(command_line()));
     const auto rsp = switches.find(L"rsp");
     if (rsp != switches.end() && !rsp->second.empty())
       expand_response_files(out, switches, command_line());

@@ -36,7 +36,7 @@ bool expand_response_files(std::wostream& out, wcmdlsw_t& switches, const std::w
   out << L"rsp: " << extended;
   write_separator(out, newline);
 
-  switches = wcmdlsw_t(extended);
+  switches = wcmdlsw_t(program_arguments(extended));
   return true;
 }
 

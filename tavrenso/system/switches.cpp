@@ -10,6 +10,25 @@ std::wstring get_command_line() {
   return line != nullptr ? std::wstring(line) : std::wstring();
 }
 
+std::wstring program_arguments(const std::wstring& line) {
+  std::wstring::size_type i = 0;
+  if (!line.empty() && line[0] == L'"') {
+    // Quoted: up to the closing quote; a doubled quote stands for one.
+    for (i = 1; i < line.size(); ++i) {
+      if (line[i] != L'"') continue;
+      if (i + 1 < line.size() && line[i + 1] == L'"') {
+        ++i;
+        continue;
+      }
+      ++i;
+      break;
+    }
+  } else {
+    while (i < line.size() && line[i] != L' ' && line[i] != L'\t') ++i;
+  }
+  return line.substr(i);
+}
+
 const wchar_t* switch_pattern() {
   return LR"re([-\/]{1}([[:alnum:]]+)(?:[:]{1}(?:"((?:[^"]|["]{2}?)*)"|([[:alnum:][:punct:]]+)))?)re";
 }

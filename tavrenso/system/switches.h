@@ -24,6 +24,10 @@ using wcmdlsw_t = cmd_line_switches<wchar_t>;
 // The whole command line of the process, program path included.
 std::wstring get_command_line();
 
+// The command line past the program's path, where the switches are: a
+// folder such as "build-t" or "/opt/x-help" in the path is no switch.
+std::wstring program_arguments(const std::wstring& line);
+
 // The pattern that finds a switch: introducer, name, optional ":" value.
 const wchar_t* switch_pattern();
 

@@ -77,6 +77,25 @@ TEST(CliDispatch, SplitNeedsBothSwitches) {
   EXPECT_EQ(pillow_view(dir / "out/logo_24x24.png"), "PNG 24x24\n");
 }
 
+// Folders of the program's own path that look like switches ("-t",
+// "-help") are no switches: the split still happens.
+TEST(CliDispatch, TheProgramsOwnPathIsNoSwitch) {
+  cli::temp_dir dir;
+  make_png(dir / "a.png", 24, 24);
+  ASSERT_EQ(cli::tavrenso({"/t:icon", "/i:" + (dir / "a.png"), "/o:" + (dir / "a.ico")}).status, 0);
+  for (const std::string folder : {"build-t", "kit-help"}) {
+    const std::string program = dir / (folder + "/tavrenso");
+    const std::string out = dir / (folder + "-out");
+    std::filesystem::create_directories(dir / folder);
+    std::filesystem::create_directory(out);
+    std::filesystem::copy_file(TAVRENSO_EXE, program);
+    const cli::result split = cli::run({program, "/i:" + (dir / "a.ico"), "/s:" + out});
+    EXPECT_EQ(split.status, 0) << folder << ": " << split.err;
+    EXPECT_EQ(split.out, cli::banner) << folder;
+    EXPECT_EQ(pillow_view(out + "/a_24x24.png"), "PNG 24x24\n") << folder;
+  }
+}
+
 TEST(CliDispatch, BackslashesAndBlanksInPaths) {
   cli::temp_dir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir / "my pics"));

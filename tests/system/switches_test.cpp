@@ -18,6 +18,23 @@ struct switch_case {
   entries_t entries;
 };
 
+// The program's path ends at the first blank, or at its closing quote (a
+// doubled quote inside stands for one); the switches follow it.
+TEST(ProgramArguments, SkipThePathWhateverItsFoldersAreCalled) {
+  const struct {
+    std::wstring line, arguments;
+  } cases[] = {
+      {L"", L""},
+      {L"C:\\build-t\\tavrenso.exe", L""},
+      {L"\\opt\\kit-help\\tavrenso /i:a.ico /s:out", L" /i:a.ico /s:out"},
+      {L"C:\\x-t\\tavrenso.exe\t/k", L"\t/k"},
+      {L"\"C:\\my tools-t\\tavrenso.exe\" /t:icon", L" /t:icon"},
+      {L"\"C:\\a\"\"-t b\\tavrenso.exe\" /k", L" /k"},
+      {L"\"C:\\unclosed -t", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(program_arguments(c.line), c.arguments) << c.line;
+}
+
 class SwitchParsing : public ::testing::TestWithParam<switch_case> {};
 
 TEST_P(SwitchParsing, FindsTheSwitchesAndTheirValues) {

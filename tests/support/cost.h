@@ -21,9 +21,10 @@ struct cost_growth {
 };
 
 // Runs small, big, small, big, small: `rounds` big runs, each between two
-// small ones. Load that swells a big run swells the runs beside it too, and
-// one quiet round is enough, so the ratio stays near the program's own in
-// either case. Stops at the first run that does not exit 0.
+// small ones, judged by lowest_growth (support/growth.h). Load that swells a
+// big run swells the runs beside it too, and one quiet round is enough, so
+// the ratio stays near the program's own in either case. Stops at the first
+// run that does not exit 0.
 cost_growth cost_growth_of(const std::function<run_result()>& small, const std::function<run_result()>& big,
                            int rounds = 2);
 

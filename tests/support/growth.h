@@ -1,12 +1,13 @@
-// How the cost of work in this process grows: the part of a job it marks,
-// timed at two sizes (or two jobs at one size), compared as a ratio. Never
-// an absolute time. As in support/cost.h, each big run stands between two
-// small ones and the lowest ratio over the rounds counts: load that swells a
-// big run swells the runs beside it too, and one quiet round is enough.
+// How a cost grows, never judged by an absolute time: each big run stands
+// between two small ones and the lowest ratio over the rounds counts (load
+// that swells a big run swells the runs beside it too, and one quiet round
+// is enough). Here for work in this process, the part of a job it marks;
+// support/cost.h judges whole runs of the program by the same rule.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace test_support {
 
@@ -21,20 +22,31 @@ double marked_time(Job&& job, unsigned n) {
   return std::max(std::chrono::duration<double>(stop - start).count(), 1e-9);
 }
 
-// The time of big over the larger time of small beside it, the lowest over
-// three rounds: about the size ratio for linear work, its square for
-// quadratic work.
+// The scheme every cost test shares: small, big, small, big, ... with each
+// big cost over the larger small cost beside it, the lowest over the rounds:
+// about the size ratio for linear work, its square for quadratic work. A
+// measure that gives a negative cost (a failed run) ends the rounds; the
+// result is then what the rounds so far gave, infinity if none.
 template <typename Small, typename Big>
-double cost_ratio(Small&& small, unsigned small_n, Big&& big, unsigned big_n) {
-  double lowest = 1e300;
-  double before = marked_time(small, small_n);
-  for (int round = 0; round < 3; ++round) {
-    const double b = marked_time(big, big_n);
-    const double after = marked_time(small, small_n);
-    lowest = std::min(lowest, b / std::max(before, after));
+double lowest_growth(Small&& small, Big&& big, int rounds) {
+  double lowest = std::numeric_limits<double>::infinity();
+  double before = small();
+  for (int round = 0; round < rounds && before >= 0; ++round) {
+    const double b = big();
+    if (b < 0) break;
+    const double after = small();
+    if (after < 0) break;
+    // The floor only keeps the ratio finite.
+    lowest = std::min(lowest, b / std::max({before, after, 1e-9}));
     before = after;
   }
   return lowest;
+}
+
+// The time of big over small, as lowest_growth judges it over three rounds.
+template <typename Small, typename Big>
+double cost_ratio(Small&& small, unsigned small_n, Big&& big, unsigned big_n) {
+  return lowest_growth([&] { return marked_time(small, small_n); }, [&] { return marked_time(big, big_n); }, 3);
 }
 
 // The same job at two sizes.

@@ -57,7 +57,7 @@ int run(Codec& codec, const char* src, std::size_t n, char* dst, std::size_t cap
   return total > static_cast<std::size_t>(INT_MAX) ? 0 : static_cast<int>(total);
 }
 
-bool direct(byte c) { return platform::utf7::direct_characters[c & 0x7F] & (c < 0x80); }
+bool direct(byte c) { return platform::utf7::direct_characters[c]; }
 
 // Both codecs copy runs of bytes that stand for themselves eight at a time,
 // each word stored whole before the run's end is known (see slack).
@@ -100,6 +100,17 @@ void copy_unshifted_run(const byte*& p, const byte* stop, char*& out) {
 }
 
 bool continuation(byte b) { return (b & 0xC0) == 0x80; }
+
+// Eight base64 digits of the 48 bits of value (first digit highest), stored
+// as one word: a run's units go out three at a time.
+void put_digits(std::uint64_t value, char* out) {
+  std::uint64_t word = 0;
+  for (int k = 0; k < 8; ++k) {
+    const auto digit = static_cast<byte>(base64_digits[(value >> (42 - 6 * k)) & 63]);
+    word |= std::uint64_t{digit} << (8 * k);
+  }
+  std::memcpy(out, &word, sizeof word);
+}
 
 // The codecs below work on copies of their state and of the output cursor,
 // kept in registers: stores through a char pointer could otherwise change
@@ -152,7 +163,7 @@ class encoder {
         *out++ = '+';
         s.in_run = true;
       }
-      platform::put_utf16_units(c, [&](char16_t u) { unit(s, u, out); });
+      add(s, c, out);
     }
     state_ = s;
     from = p;
@@ -169,24 +180,29 @@ class encoder {
     int nbits = 0;
   };
 
-  static void unit(state& s, char16_t u, char*& out) {
-    s.bits = (s.bits << 16) | u;
-    s.nbits += 16;
+  // The character's units (a pair as one 32-bit value: at most 64 bits
+  // wait), and the next eight digits once 48 bits are there.
+  static void add(state& s, char32_t c, char*& out) {
+    if (platform::needs_surrogate_pair(c)) {
+      s.bits = s.bits << 32 | std::uint32_t{platform::high_surrogate_of(c)} << 16 | platform::low_surrogate_of(c);
+      s.nbits += 32;
+    } else {
+      s.bits = s.bits << 16 | c;
+      s.nbits += 16;
+    }
     if (s.nbits < 48) return;
-    for (int k = 0; k < 8; ++k) out[k] = base64_digits[(s.bits >> (42 - 6 * k)) & 63];
+    s.nbits -= 48;
+    put_digits(s.bits >> s.nbits, out);
     out += 8;
-    s.bits = 0;
-    s.nbits = 0;
+    s.bits &= (std::uint64_t{1} << s.nbits) - 1;
   }
 
-  // The digits of the bits left, the last one padded with zero bits, and '-'.
+  // The digits of the bits left, the last one padded with zero bits, and
+  // '-': all eight digits are stored, the cursor moves past those wanted.
   static void close(state& s, char*& out) {
     if (!s.in_run) return;
-    while (s.nbits >= 6) {
-      s.nbits -= 6;
-      *out++ = base64_digits[(s.bits >> s.nbits) & 63];
-    }
-    if (s.nbits > 0) *out++ = base64_digits[(s.bits << (6 - s.nbits)) & 63];
+    put_digits(s.bits << (48 - s.nbits), out);
+    out += (s.nbits + 5) / 6;
     *out++ = '-';
     s = state{};
   }
@@ -200,10 +216,10 @@ class encoder {
 // there is absorbed, "+-" is '+'), leftover bits are dropped, bytes above
 // 0x7F are U+FFFD. A high surrogate waits for the next unit, even one in the
 // next run; a surrogate left without its partner is U+FFFD. Base64 is read
-// four digits at a time while they last.
+// four digits at a time, the group that holds a run's end as well.
 class decoder {
  public:
-  bool convert(const byte*& from, const byte* stop, const byte*, char*& to) {
+  bool convert(const byte*& from, const byte* stop, const byte* end, char*& to) {
     state s = state_;
     const byte* p = from;
     char* out = to;
@@ -217,16 +233,25 @@ class decoder {
         shift_or_put(s, *p++, out);
         continue;
       }
-      while (stop - p >= 4) {
+      if (end - p >= 4) {
         const int v0 = platform::utf7::base64_value(p[0]), v1 = platform::utf7::base64_value(p[1]);
         const int v2 = platform::utf7::base64_value(p[2]), v3 = platform::utf7::base64_value(p[3]);
-        if ((v0 | v1 | v2 | v3) < 0) break;
-        take_bits(s, static_cast<std::uint32_t>(v0 << 18 | v1 << 12 | v2 << 6 | v3), 24, out);
-        p += 4;
+        const auto value =
+            static_cast<std::uint32_t>((v0 & 63) << 18 | (v1 & 63) << 12 | (v2 & 63) << 6 | (v3 & 63));
+        if ((v0 | v1 | v2 | v3) >= 0) {
+          take_bits(s, value, 24, out);
+          p += 4;
+          continue;
+        }
+        // The run ends inside the group: the digits before its end.
+        const int count = __builtin_ctz(unsigned{v0 < 0} | unsigned{v1 < 0} << 1 | unsigned{v2 < 0} << 2 | 8u);
+        if (count > 0) take_bits(s, value >> (24 - 6 * count), 6 * count, out);
+        p += count;
+      } else {
+        for (int v; p < end && (v = platform::utf7::base64_value(*p)) >= 0; ++p)
+          take_bits(s, static_cast<std::uint32_t>(v), 6, out);
+        if (p == end) break;
       }
-      for (int v; p < stop && (v = platform::utf7::base64_value(*p)) >= 0; ++p)
-        take_bits(s, static_cast<std::uint32_t>(v), 6, out);
-      if (p == stop) break;
       const byte c = *p++;
       const bool empty = s.shift_empty;
       s.shifted = false;
@@ -249,7 +274,7 @@ class decoder {
   struct state {
     bool shifted = false;
     bool shift_empty = false;  // nothing read since the '+'
-    std::uint64_t bits = 0;    // nbits (< 16) bits of the next unit
+    std::uint64_t bits = 0;    // its low nbits (< 16) bits begin the next unit
     int nbits = 0;
     char32_t high = 0;
   };
@@ -271,7 +296,6 @@ class decoder {
       s.nbits -= 16;
       unit(s, static_cast<char32_t>((s.bits >> s.nbits) & 0xFFFF), out);
     }
-    s.bits &= (std::uint64_t{1} << s.nbits) - 1;
   }
 
   static void unit(state& s, char32_t u, char*& out) {

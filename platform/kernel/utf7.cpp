@@ -15,8 +15,8 @@ constexpr std::array<signed char, 256> values_of_digits() {
 // punctuation.
 constexpr char direct_punctuation[] = " \t\r\n'(),-./:?";
 
-constexpr std::array<bool, 128> direct_set() {
-  std::array<bool, 128> direct{};
+constexpr std::array<bool, 256> direct_set() {
+  std::array<bool, 256> direct{};
   direct[0] = true;
   for (int i = 0; i < 62; ++i) direct[static_cast<unsigned char>(base64_digits[i])] = true;
   for (const char* p = direct_punctuation; *p != '\0'; ++p) direct[static_cast<unsigned char>(*p)] = true;
@@ -26,7 +26,7 @@ constexpr std::array<bool, 128> direct_set() {
 }  // namespace
 
 const std::array<signed char, 256> base64_values = values_of_digits();
-const std::array<bool, 128> direct_characters = direct_set();
+const std::array<bool, 256> direct_characters = direct_set();
 
 }  // namespace utf7
 }  // namespace platform

@@ -39,7 +39,7 @@ void encode_utf8(const char16_t* p, const char16_t* end, byte_sink& out) {
 }
 
 // is_direct without a branch, so that four units can be judged at once.
-bool direct_unit(char16_t u) { return platform::utf7::direct_characters[u & 0x7F] & (u < 0x80); }
+bool direct_unit(char16_t u) { return platform::utf7::direct_characters[u & 0xFF] & (u < 0x100); }
 
 // The end of the run of direct characters that starts at p.
 const char16_t* direct_run_end(const char16_t* p, const char16_t* end) {

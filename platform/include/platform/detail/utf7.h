@@ -11,9 +11,10 @@ namespace utf7 {
 // The base64 digits of shifted runs, in value order.
 inline constexpr char base64_digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Tables of the two functions below, by byte.
+// Tables of the two functions below, by byte (none above 0x7F is direct: a
+// byte is judged by one load).
 extern const std::array<signed char, 256> base64_values;
-extern const std::array<bool, 128> direct_characters;
+extern const std::array<bool, 256> direct_characters;
 
 // A byte's base64 value, or -1 for a byte that ends a shifted run.
 inline int base64_value(unsigned char c) { return base64_values[c]; }

@@ -101,12 +101,14 @@ void copy_unshifted_run(const byte*& p, const byte* stop, char*& out) {
 
 bool continuation(byte b) { return (b & 0xC0) == 0x80; }
 
-// Eight base64 digits of the 48 bits of value (first digit highest), stored
-// as one word: a run's units go out three at a time.
+// The count base64 digits of the low 6 * count bits of value (first digit
+// highest), stored as one word (count <= 8): a run's units go out three at
+// a time.
+template <int count>
 void put_digits(std::uint64_t value, char* out) {
   std::uint64_t word = 0;
-  for (int k = 0; k < 8; ++k) {
-    const auto digit = static_cast<byte>(base64_digits[(value >> (42 - 6 * k)) & 63]);
+  for (int k = 0; k < count; ++k) {
+    const auto digit = static_cast<byte>(base64_digits[(value >> (6 * (count - 1 - k))) & 63]);
     word |= std::uint64_t{digit} << (8 * k);
   }
   std::memcpy(out, &word, sizeof word);
@@ -132,8 +134,9 @@ class encoder {
       if (direct(*p)) {
         close(s, out);
         copy_direct_run(p, stop, out);
-        continue;
+        if (p == stop) break;
       }
+      // The byte at p is no direct character.
       char32_t c = *p;
       if (c < 0x80) {
         ++p;
@@ -192,16 +195,16 @@ class encoder {
     }
     if (s.nbits < 48) return;
     s.nbits -= 48;
-    put_digits(s.bits >> s.nbits, out);
+    put_digits<8>(s.bits >> s.nbits, out);
     out += 8;
     s.bits &= (std::uint64_t{1} << s.nbits) - 1;
   }
 
   // The digits of the bits left, the last one padded with zero bits, and
-  // '-': all eight digits are stored, the cursor moves past those wanted.
+  // '-': six digits are stored, the cursor moves past those wanted.
   static void close(state& s, char*& out) {
     if (!s.in_run) return;
-    put_digits(s.bits << (48 - s.nbits), out);
+    put_digits<6>(s.bits << (36 - s.nbits), out);
     out += (s.nbits + 5) / 6;
     *out++ = '-';
     s = state{};
@@ -228,24 +231,29 @@ class decoder {
         if (*p < 0x80 && *p != '+') {
           flush(s, out);
           copy_unshifted_run(p, stop, out);
-          continue;
+          if (p == stop) break;
         }
+        // The byte at p is '+' or above 0x7F.
         shift_or_put(s, *p++, out);
-        continue;
+        if (!s.shifted) continue;
       }
       if (end - p >= 4) {
-        const int v0 = platform::utf7::base64_value(p[0]), v1 = platform::utf7::base64_value(p[1]);
-        const int v2 = platform::utf7::base64_value(p[2]), v3 = platform::utf7::base64_value(p[3]);
-        const auto value =
-            static_cast<std::uint32_t>((v0 & 63) << 18 | (v1 & 63) << 12 | (v2 & 63) << 6 | (v3 & 63));
-        if ((v0 | v1 | v2 | v3) >= 0) {
-          take_bits(s, value, 24, out);
+        // The values of four bytes, a byte each (first digit lowest); a byte
+        // that is no digit has its high bit set, and the run ends there.
+        std::uint32_t values = 0;
+        for (int k = 0; k < 4; ++k)
+          values |= std::uint32_t{static_cast<byte>(platform::utf7::base64_value(p[k]))} << (8 * k);
+        std::uint32_t v = values & 0x3F3F3F3Fu;  // packed pairwise into 24 bits, first digit highest
+        v = (v & 0x00FF00FFu) << 6 | (v >> 8 & 0x00FF00FFu);
+        v = (v & 0xFFFFu) << 12 | v >> 16;
+        const std::uint32_t ends = values & 0x80808080u;
+        if (ends == 0) {
+          take_bits(s, v, 24, out);
           p += 4;
           continue;
         }
-        // The run ends inside the group: the digits before its end.
-        const int count = __builtin_ctz(unsigned{v0 < 0} | unsigned{v1 < 0} << 1 | unsigned{v2 < 0} << 2 | 8u);
-        if (count > 0) take_bits(s, value >> (24 - 6 * count), 6 * count, out);
+        const int count = __builtin_ctz(ends) / 8;
+        if (count > 0) take_bits(s, v >> (24 - 6 * count), 6 * count, out);
         p += count;
       } else {
         for (int v; p < end && (v = platform::utf7::base64_value(*p)) >= 0; ++p)

@@ -62,21 +62,25 @@ bool direct(byte c) { return platform::utf7::direct_characters[c]; }
 // Both codecs copy runs of bytes that stand for themselves eight at a time,
 // each word stored whole before the run's end is known (see slack).
 
-// Copies the run of direct characters at p.
+// Copies the width bytes at p when all are direct characters and says so,
+// else those before the first that is none.
+template <int width>
+bool copy_direct(const byte*& p, char*& out) {
+  std::memcpy(out, p, width);
+  unsigned all = 0;
+  for (int k = 0; k < width; ++k) all |= static_cast<unsigned>(direct(p[k])) << k;
+  const int n = all == (1u << width) - 1 ? width : __builtin_ctz(~all);
+  p += n;
+  out += n;
+  return n == width;
+}
+
+// Copies the run of direct characters at p: four bytes first (runs between
+// other characters are often short), then eight at a time.
 void copy_direct_run(const byte*& p, const byte* stop, char*& out) {
-  while (stop - p >= 8) {
-    std::memcpy(out, p, 8);
-    unsigned all = 0;
-    for (int k = 0; k < 8; ++k) all |= static_cast<unsigned>(direct(p[k])) << k;
-    if (all != 0xFF) {
-      const int n = __builtin_ctz(~all);
-      p += n;
-      out += n;
-      return;
-    }
-    p += 8;
-    out += 8;
-  }
+  if (stop - p >= 4 && !copy_direct<4>(p, out)) return;
+  while (stop - p >= 8)
+    if (!copy_direct<8>(p, out)) return;
   while (p < stop && direct(*p)) *out++ = static_cast<char>(*p++);
 }
 
@@ -204,7 +208,10 @@ class encoder {
   // '-': six digits are stored, the cursor moves past those wanted.
   static void close(state& s, char*& out) {
     if (!s.in_run) return;
-    put_digits<6>(s.bits << (36 - s.nbits), out);
+    if (s.nbits <= 16)
+      put_digits<3>(s.bits << (18 - s.nbits), out);
+    else
+      put_digits<6>(s.bits << (36 - s.nbits), out);
     out += (s.nbits + 5) / 6;
     *out++ = '-';
     s = state{};

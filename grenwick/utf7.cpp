@@ -17,7 +17,7 @@ using platform::utf7::base64_digits;
 // The source is converted a part at a time: straight into the target while
 // the target has room for the most a part can give, else through a buffer
 // of that size (so size queries and short targets cost no checks per byte).
-constexpr std::size_t part_bytes = 4096;
+constexpr std::size_t part_bytes = utf7_part_bytes;
 // Neither direction gives more than 5 bytes a source byte; slack covers what
 // a part writes of state it took over, a character that runs past it, and
 // the bytes a run copy stores past the run's end.

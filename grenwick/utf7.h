@@ -10,6 +10,9 @@
 
 namespace grenwick {
 
+// The source is converted a part of this many bytes at a time.
+inline constexpr std::size_t utf7_part_bytes = 4096;
+
 int utf8_to_utf7(const char* src, std::size_t n, char* dst, std::size_t cap, invalid_utf8 invalid);
 int utf7_to_utf8(const char* src, std::size_t n, char* dst, std::size_t cap);
 

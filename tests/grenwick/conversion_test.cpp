@@ -8,6 +8,7 @@
 
 #include "grenwick/conversion.h"
 #include "grenwick/encoding.h"
+#include "grenwick/utf7.h"
 #include "support/run_program.h"
 
 namespace {
@@ -280,6 +281,25 @@ std::string through_utf16(encoding_t from, const std::string& text, encoding_t t
   return bytes;
 }
 
+// bytes_to_bytes gives what the platform's calls give through UTF-16, as a
+// size, as bytes, and as a refusal of one byte less room.
+void expect_same_as_through_utf16(encoding_t from, const std::string& text, encoding_t to) {
+  const auto n = static_cast<unsigned>(text.size());
+  for (invalid_utf8 invalid : {invalid_utf8::replace, invalid_utf8::refuse}) {
+    const std::string expected = through_utf16(from, text, to, invalid);
+    const int size = bytes_to_bytes(from, text.data(), n, to, nullptr, 0, invalid);
+    EXPECT_EQ(size, static_cast<int>(expected.size())) << text;
+    if (size != static_cast<int>(expected.size()) || size == 0) continue;
+    std::string bytes(expected.size(), '\0');
+    const auto cap = static_cast<unsigned>(size);
+    EXPECT_EQ(bytes_to_bytes(from, text.data(), n, to, bytes.data(), cap, invalid), size);
+    EXPECT_EQ(bytes, expected) << text;
+    if (size > 1) {  // (capacity 0 asks for the size)
+      EXPECT_EQ(bytes_to_bytes(from, text.data(), n, to, bytes.data(), cap - 1, invalid), 0);
+    }
+  }
+}
+
 TEST(Conversions, Utf8AndUtf7ConvertDirectlyToWhatTheyGaveThroughUtf16) {
   // Texts of these tokens at random, long enough to cross the parts the
   // direct conversions take at a time; the UTF-7 tokens include shifts that
@@ -301,20 +321,34 @@ TEST(Conversions, Utf8AndUtf7ConvertDirectlyToWhatTheyGaveThroughUtf16) {
   for (const auto& pair : pairs) {
     for (std::size_t count : {1, 2, 3, 5, 40, 3000, 9000}) {
       for (int round = 0; round < 4; ++round) {
-        const std::string text = text_of(pair.tokens, count);
-        const auto n = static_cast<unsigned>(text.size());
-        for (invalid_utf8 invalid : {invalid_utf8::replace, invalid_utf8::refuse}) {
-          const std::string expected = through_utf16(pair.from, text, pair.to, invalid);
-          const int size = bytes_to_bytes(pair.from, text.data(), n, pair.to, nullptr, 0, invalid);
-          ASSERT_EQ(size, static_cast<int>(expected.size())) << text;
-          if (size == 0) continue;
-          std::string bytes(expected.size(), '\0');
-          const auto cap = static_cast<unsigned>(size);
-          ASSERT_EQ(bytes_to_bytes(pair.from, text.data(), n, pair.to, bytes.data(), cap, invalid), size);
-          EXPECT_EQ(bytes, expected) << text;
-          if (size > 1) {  // (capacity 0 asks for the size)
-            EXPECT_EQ(bytes_to_bytes(pair.from, text.data(), n, pair.to, bytes.data(), cap - 1, invalid), 0);
-          }
+        expect_same_as_through_utf16(pair.from, text_of(pair.tokens, count), pair.to);
+      }
+    }
+  }
+}
+
+// Each token at every place across the edge of the first part the direct
+// conversions take, behind a filler cut anywhere: the edge falls outside a
+// run, right after a shift, inside a run with bits or a high surrogate
+// waiting, after a byte above 0x7F, or inside a character.
+TEST(Conversions, TokensAcrossAPartEdgeConvertAsAWhole) {
+  const struct {
+    encoding_t from, to;
+    std::vector<std::string> fillers, tokens;
+  } cases[] = {
+      {encoding_utf7, encoding_utf8, {"ab+", "+AOk-", "+2D3-", "a\x80"},
+       {"AOkA6QDp-b", "3gA-a", "-+-", "a!+", "\x80" "A"}},
+      {encoding_utf8, encoding_utf7, {"a", "\u00e9a", "\U0001F600", "\u6f22\u5b57"},
+       {"abcdefghij", "\u6f22\u5b57\u304b\u306a", "+\"", "\xED\xA0\x80" "a", "\U0001F600\u00e9"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& filler : c.fillers) {
+      for (const std::string& token : c.tokens) {
+        for (std::size_t at = utf7_part_bytes - 12; at <= utf7_part_bytes + 2; ++at) {
+          std::string text;
+          while (text.size() < at) text += filler;
+          text.resize(at);
+          expect_same_as_through_utf16(c.from, text + token + "+AOk-z", c.to);
         }
       }
     }

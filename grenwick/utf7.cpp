@@ -19,15 +19,17 @@ using platform::utf7::base64_digits;
 // of that size (so size queries and short targets cost no checks per byte).
 constexpr std::size_t part_bytes = utf7_part_bytes;
 // Neither direction gives more than 5 bytes a source byte; slack covers what
-// a part writes of state it took over, a character that runs past it, and
-// the bytes a run copy stores past the run's end.
+// a part writes of state it took over, a character or a group of digits that
+// runs past it, and the bytes a run copy or a word of digits stores past its
+// end.
 constexpr std::size_t most_per_byte = 5;
 constexpr std::size_t slack = 64;
 constexpr std::size_t most_per_part = most_per_byte * part_bytes + slack;
 
 // Feeds a codec the source a part at a time; Codec::convert(p, stop, end,
-// out) converts from p up to at least stop (a character may run past it)
-// and gives false to refuse the text; Codec::finish(out) ends it.
+// out) converts from p up to at least stop (a character or a group of digits
+// may run past it) and gives false to refuse the text; Codec::finish(out)
+// ends it.
 template <typename Codec>
 int run(Codec& codec, const char* src, std::size_t n, char* dst, std::size_t cap) {
   if (src == nullptr || n == 0) return 0;
@@ -59,7 +61,7 @@ int run(Codec& codec, const char* src, std::size_t n, char* dst, std::size_t cap
 
 bool direct(byte c) { return platform::utf7::direct_characters[c]; }
 
-// Both codecs copy runs of bytes that stand for themselves eight at a time,
+// Both codecs copy runs of bytes that stand for themselves a word at a time,
 // each word stored whole before the run's end is known (see slack).
 
 // Copies the width bytes at p when all are direct characters and says so,
@@ -205,7 +207,8 @@ class encoder {
   }
 
   // The digits of the bits left, the last one padded with zero bits, and
-  // '-': six digits are stored, the cursor moves past those wanted.
+  // '-': three or six digits are stored as a word, the cursor moves past
+  // those wanted.
   static void close(state& s, char*& out) {
     if (!s.in_run) return;
     if (s.nbits <= 16)

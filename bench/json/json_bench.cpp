@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "sorvane/formats/json_reader.h"
+#include "sorvane/formats/json_writer.h"
 
 namespace {
 
@@ -139,6 +140,12 @@ void time_file(const std::string& name, const std::string& path, const std::stri
                      [&] { victim = sorvane_load(path.c_str()); });
   cases.emplace_back("write compact", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 1); }, nullptr);
   cases.emplace_back("write indented", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 0); }, nullptr);
+  // The text alone, into memory: a save without the file (internal entry).
+  const sorvane::_sorvane_intern::node_ptr_t serial_tree = sorvane::_sorvane_intern::parse_json(text.data(), text.data() + n);
+  cases.emplace_back("serialize compact", "sorvane", [&] {
+                     std::string s;
+                     sorvane::_sorvane_intern::write_node(s, serial_tree.get(), true, 0);
+                   }, nullptr);
 
   // RapidJSON (default flags).
   rapidjson::Document rapid_parsed, rapid_doc;
@@ -153,6 +160,11 @@ void time_file(const std::string& name, const std::string& path, const std::stri
                      [&] { rapid_write<rapidjson::Writer<rapidjson::StringBuffer>>(rapid_doc, out); }, nullptr);
   cases.emplace_back("write indented", "RapidJSON",
                      [&] { rapid_write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(rapid_doc, out); }, nullptr);
+  cases.emplace_back("serialize compact", "RapidJSON", [&] {
+                     rapidjson::StringBuffer buffer;
+                     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                     rapid_doc.Accept(writer);
+                   }, nullptr);
 
   // cJSON.
   cJSON* cjson_parsed = nullptr;
@@ -393,7 +405,7 @@ int main(int argc, char** argv) {
   for (const char* tool : tools) std::printf(" %s |", tool);
   std::printf("\n|---|---|---:|---:|---:|---:|\n");
   for (const char* name : files)
-    for (const char* op : {"parse", "read + parse", "destroy", "write compact", "write indented"}) {
+    for (const char* op : {"parse", "read + parse", "destroy", "write compact", "write indented", "serialize compact"}) {
       std::printf("| %s | %s |", name, op);
       for (const char* tool : tools) {
         const double v = find(results, name, op, tool);

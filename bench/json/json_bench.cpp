@@ -1,9 +1,10 @@
 // Times sorvane against RapidJSON, cJSON and simdjson on the benchmark files
 // (trailing blanks removed: the format allows nothing after the document) and
-// prints Markdown tables: medians and MB/s (input bytes / time), then each
-// document's DOM heap and the peak resident memory of a process that loads
-// only that document, then saving and loading one generated document in each
-// text encoding, then the targets.
+// prints Markdown tables: medians and MB/s (input bytes / time), then loads
+// in a row as a plain program makes them, then each document's DOM heap and
+// the peak resident memory of a process that loads only that document, then
+// saving and loading one generated document in each text encoding, then the
+// targets.
 //
 //   bench_json [--data DIR] [--seconds S]     the whole benchmark
 //   bench_json --encodings [--seconds S]      only the encodings table
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "sorvane/formats/json_reader.h"
+#include "sorvane/formats/json_writer.h"
 
 namespace {
 
@@ -139,6 +141,12 @@ void time_file(const std::string& name, const std::string& path, const std::stri
                      [&] { victim = sorvane_load(path.c_str()); });
   cases.emplace_back("write compact", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 1); }, nullptr);
   cases.emplace_back("write indented", "sorvane", [&] { sorvane_save(doc, out.c_str(), 1, 0); }, nullptr);
+  // The text alone, into memory: a save without the file (internal entry).
+  const sorvane::_sorvane_intern::node_ptr_t serial_tree = sorvane::_sorvane_intern::parse_json(text.data(), text.data() + n);
+  cases.emplace_back("serialize compact", "sorvane", [&] {
+                     std::string s;
+                     sorvane::_sorvane_intern::write_node(s, serial_tree.get(), true, 0);
+                   }, nullptr);
 
   // RapidJSON (default flags).
   rapidjson::Document rapid_parsed, rapid_doc;
@@ -153,6 +161,11 @@ void time_file(const std::string& name, const std::string& path, const std::stri
                      [&] { rapid_write<rapidjson::Writer<rapidjson::StringBuffer>>(rapid_doc, out); }, nullptr);
   cases.emplace_back("write indented", "RapidJSON",
                      [&] { rapid_write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(rapid_doc, out); }, nullptr);
+  cases.emplace_back("serialize compact", "RapidJSON", [&] {
+                     rapidjson::StringBuffer buffer;
+                     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                     rapid_doc.Accept(writer);
+                   }, nullptr);
 
   // cJSON.
   cJSON* cjson_parsed = nullptr;
@@ -192,6 +205,39 @@ void time_file(const std::string& name, const std::string& path, const std::stri
   sorvane_destroy(doc);
   sorvane_destroy(victim);
   cJSON_Delete(cjson_doc);
+}
+
+// Loads as a plain program makes them: one library loads and drops the same
+// file again and again with nothing else in between, so it reuses its own
+// memory (the rounds above hand each library memory the others just used).
+// Blocks of ten loads alternate between sorvane and RapidJSON (read + parse;
+// its document and text are freed untimed); the figures are median seconds.
+struct in_a_row {
+  double sorvane = 0, rapid = 0;
+};
+
+in_a_row time_loads_in_a_row(const std::string& path, double budget) {
+  constexpr int block = 10;
+  std::vector<double> ours, theirs;
+  const auto begin = std::chrono::steady_clock::now();
+  for (int round = 0; round < 5 || (seconds_since(begin) < 2 * budget && round < 100); ++round) {
+    for (int i = 0; i < block; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      sorvane_node* doc = sorvane_load(path.c_str());
+      ours.push_back(seconds_since(start));
+      if (!doc) throw std::runtime_error(path + ": sorvane_load failed");
+      sorvane_destroy(doc);
+    }
+    for (int i = 0; i < block; ++i) {
+      rapidjson::Document doc;
+      std::string text;
+      const auto start = std::chrono::steady_clock::now();
+      text = slurp(path);
+      doc.Parse(text.data(), text.size());
+      theirs.push_back(seconds_since(start));
+    }
+  }
+  return {median(ours), median(theirs)};
 }
 
 // Costs that grow with the count of items, through the C interface: a
@@ -393,7 +439,7 @@ int main(int argc, char** argv) {
   for (const char* tool : tools) std::printf(" %s |", tool);
   std::printf("\n|---|---|---:|---:|---:|---:|\n");
   for (const char* name : files)
-    for (const char* op : {"parse", "read + parse", "destroy", "write compact", "write indented"}) {
+    for (const char* op : {"parse", "read + parse", "destroy", "write compact", "write indented", "serialize compact"}) {
       std::printf("| %s | %s |", name, op);
       for (const char* tool : tools) {
         const double v = find(results, name, op, tool);
@@ -402,6 +448,15 @@ int main(int argc, char** argv) {
       }
       std::printf("\n");
     }
+
+  std::printf("\n### Loads in a row, as a plain program makes them (MB/s)\n\n| file | sorvane | RapidJSON read + parse | "
+              "x RapidJSON |\n|---|---:|---:|---:|\n");
+  std::map<std::string, in_a_row> rows;
+  for (const char* name : files) {
+    const in_a_row r = rows[name] = time_loads_in_a_row(copies[name], budget);
+    const double mb = std::filesystem::file_size(copies[name]) / 1e6;
+    std::printf("| %s | %.0f | %.0f | %.2f |\n", name, mb / r.sorvane, mb / r.rapid, r.rapid / r.sorvane);
+  }
 
   std::printf("\n### Costs that grow with the count (seconds, median of 5)\n\n| operation | count | seconds |\n"
               "|---|---:|---:|\n");
@@ -432,6 +487,9 @@ int main(int argc, char** argv) {
     const double load_bound = find(results, name, "read + parse", "RapidJSON");
     std::printf("| %s | load >= RapidJSON read + parse (MB/s) | %.0f | %.0f | %s |\n", name, load, load_bound,
                 verdict(load >= load_bound));
+    const double mb = std::filesystem::file_size(copies[name]) / 1e6;
+    std::printf("| %s | loads in a row >= RapidJSON read + parse (MB/s) | %.0f | %.0f | %s |\n", name,
+                mb / rows[name].sorvane, mb / rows[name].rapid, verdict(rows[name].sorvane <= rows[name].rapid));
     for (const char* op : {"write compact", "write indented"}) {
       const double save = find(results, name, op, "sorvane");
       const double bound = find(results, name, op, "RapidJSON");

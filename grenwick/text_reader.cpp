@@ -34,8 +34,9 @@ constexpr std::size_t most_utf8 = 3;  // bytes of UTF-8 a unit of either source 
 // Room for the UTF-8 of n bytes of UTF-7, taken once. UTF-7 without bytes
 // above 0x7F gives at most 9 bytes for 8 (3 bytes a 16-bit unit, 6 bits a
 // digit); text with such bytes grows the string past it. Room for the worst
-// case (3 bytes a byte) passes the allocator's limit for reusing freed room
-// three times sooner: each load of a large text would fault in fresh pages.
+// case (3 bytes a byte) would pass the allocator's limit for reusing freed
+// room at a third of the text's size, and each load of a text past that
+// would fault in fresh pages.
 std::size_t utf7_room(std::size_t n) { return n + n / 8 + 8; }
 
 // Converts the n units at p to UTF-8 up to their last clean cut (all of them
@@ -63,10 +64,12 @@ void convert_in_blocks(encoding_t from, const Unit* p, std::size_t n, u8string& 
   // Room by converted_size_bound, which counts the UTF-8 size of 16-bit
   // units (a text under the allocator's limit for fresh mappings then reuses
   // freed room instead of faulting in new pages); for UTF-7, utf7_room.
-  const int bound = from != encoding_utf7 && n <= INT_MAX
-                        ? converted_size_bound(from, p, static_cast<int>(n), encoding_utf8)
-                        : 0;
-  out.reserve(from == encoding_utf7 ? utf7_room(n) : bound > 0 ? static_cast<std::size_t>(bound) : most_utf8 * n);
+  if (from == encoding_utf7) {
+    out.reserve(utf7_room(n));
+  } else {
+    const int bound = n <= INT_MAX ? converted_size_bound(from, p, static_cast<int>(n), encoding_utf8) : 0;
+    out.reserve(bound > 0 ? static_cast<std::size_t>(bound) : most_utf8 * n);
+  }
   std::string scratch;
   std::size_t window = block_bytes / sizeof(Unit);
   while (n > 0) {

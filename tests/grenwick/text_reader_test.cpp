@@ -111,6 +111,8 @@ TEST(TextReader, ReadsLongTextsAsIconvWroteThem) {
 
 TEST(TextReader, EdgesOfFilesAndNames) {
   test_support::temp_dir dir;
+  std::string replacements;  // U+FFFD 300 times
+  for (int i = 0; i < 300; ++i) replacements += "\xEF\xBF\xBD";
   const struct {
     std::string bytes, text;
   } cases[] = {
@@ -122,6 +124,8 @@ TEST(TextReader, EdgesOfFilesAndNames) {
       {std::string("\xFF\xFE" "A\0B", 5), "A"},
       {std::string("\xFE\xFF\x00\xE4", 4), "\xC3\xA4"},
       {"+/v8+AOQ-", "\xC3\xA4"},
+      // Bytes above 0x7F in UTF-7 give 3 bytes each: more than the room taken.
+      {"+/v8" + std::string(300, '\x80'), replacements},
       {"plain \xFF text", "plain \xFF text"},  // UTF-8 bytes are not checked
   };
   for (const auto& c : cases) {

@@ -128,7 +128,10 @@ bool binary_writer::run(const node* top) {
 class binary_reader {
  public:
   binary_reader(const char* data, std::size_t size, document_memory& memory)
-      : p_(data), end_(data + size), memory_(memory) {}
+      : p_(data), end_(data + size), memory_(memory) {
+    // Its texts are kept as stored, escapes unchecked.
+    memory_.note_unparsed_text();
+  }
   bool run(node* root);
 
  private:

@@ -73,9 +73,12 @@ std::size_t backslashes_before(const char* begin, const char* p) noexcept {
 
 class writer {
  public:
-  writer(text_output& out, bool compact)
+  // check_escapes: hold names and strings to the reader's escape rule (not
+  // needed where the reader took them all).
+  writer(text_output& out, bool compact, bool check_escapes)
       : out_(out),
         compact_(compact),
+        check_escapes_(check_escapes),
         indent_(json_literals[literal_indent]),
         // Compact text has the colon alone.
         separator_(json_literals[literal_separator], compact ? 1 : std::strlen(json_literals[literal_separator])),
@@ -141,6 +144,7 @@ class writer {
 
   text_output& out_;
   const bool compact_;
+  const bool check_escapes_;
   const std::string_view indent_, separator_, line_end_;  // line_end_ empty when compact
   const std::string_view comma_;
   char separator_bytes_[2];
@@ -202,8 +206,10 @@ bool writer::write_child(const node* child, bool first, const frame& f) {
   // Empty containers count as well: what is written loads.
   if (type == type_nodes && stack_.size() + 1 > max_nesting_depth) return false;
   // Every escape in names and strings must load too (escape_rule.h).
-  if (type == type_string && !escapes_readable(child->stored_string())) return false;
-  if (!f.array && !child->has_flag(flag_root) && !escapes_readable(child->name())) return false;
+  if (check_escapes_) {
+    if (type == type_string && !escapes_readable(child->stored_string())) return false;
+    if (!f.array && !child->has_flag(flag_root) && !escapes_readable(child->name())) return false;
+  }
   if (!f.array && child->has_flag(flag_root)) return write_child_slowly(child, first, f);
   const std::size_t from = first ? comma_.size() : 0;
   const std::size_t lead = f.lead - from;
@@ -259,7 +265,7 @@ int writer::run(const node* top, unsigned level) {
   // The node saving starts from gets no name part: a member saved alone is
   // a document of its own.
   if (top->type() == type_string) {
-    if (!escapes_readable(top->stored_string())) return -1;
+    if (check_escapes_ && !escapes_readable(top->stored_string())) return -1;
     write_quoted({}, top->stored_string(), {});
     return 0;
   }
@@ -302,7 +308,7 @@ bool save(const node* n, const Char* path, bool compact, grenwick::encoding_t en
 
 int write_node(text_output& out, const node* n, bool compact, unsigned level) {
   if (!n) return -1;
-  return writer(out, compact).run(n, level);
+  return writer(out, compact, !n->memory().all_texts_parsed()).run(n, level);
 }
 
 int write_node(std::string& out, const node* n, bool compact, unsigned level) {

@@ -86,6 +86,12 @@ class document_memory {
   void note_heap_use() noexcept { heap_used_ = true; }
   bool heap_used() const noexcept { return heap_used_; }
 
+  // Every name and string value of the document so far is text the JSON
+  // reader took, whose escapes it can read back: a writer need not check
+  // them again. A setter's text or a binary document's ends that.
+  void note_unparsed_text() noexcept { all_texts_parsed_ = false; }
+  bool all_texts_parsed() const noexcept { return all_texts_parsed_; }
+
  private:
   // A page is its document's address and 51 node blocks, to the byte.
   static constexpr std::size_t page_bytes = 2048;
@@ -145,6 +151,7 @@ class document_memory {
   std::size_t total_ = 0;  // bytes of all chunks
 
   bool heap_used_ = false;
+  bool all_texts_parsed_ = true;
 };
 
 }  // namespace _sorvane_intern

@@ -167,7 +167,10 @@ document_memory& node::memory() const noexcept {
 
 void node::set_name(std::string_view name) {
   content_.set_name(name);
-  if (content_.owned & owned_name) memory().note_heap_use();
+  if (content_.owned & owned_name) {
+    memory().note_heap_use();
+    memory().note_unparsed_text();
+  }
 }
 
 void node::append_child(node* child) {
@@ -211,7 +214,10 @@ void node::set_string(std::string_view value) {
     content_.value_size = static_cast<std::uint32_t>(value.size());
     if (copy != empty_text) content_.owned = static_cast<unsigned char>(content_.owned | owned_string);
   }
-  if (content_.owned & owned_string) memory().note_heap_use();
+  if (content_.owned & owned_string) {
+    memory().note_heap_use();
+    memory().note_unparsed_text();
+  }
 }
 
 void node::set_node() { content_.set_type(type_nodes); }

@@ -124,6 +124,32 @@ TEST(SorvaneSaveSafety, EveryWriterWritesOnlyWhatItsReaderTakes) {
   EXPECT_EQ(test_support::folder_entries(dir.path()).size(), std::string("set.bin;doc;").size());
 }
 
+// A document read from text skips the writer's escape check only while
+// every text in it is one the reader took: one raw text set afterwards, as a
+// name or as a value, brings the check back.
+TEST(SorvaneSaveSafety, ARawTextSetInALoadedDocumentIsStillChecked) {
+  test_support::temp_dir dir;
+  const std::string source = dir / "source.json";
+  const std::string path = dir / "doc.json";
+  write_file(source, R"({"a":"\x41","b":1})");
+  for (bool as_name : {false, true}) {
+    sorvane_node* doc = sorvane_load_2(source.c_str());
+    ASSERT_NE(doc, nullptr) << sorvane_get_last_error_message();
+    sorvane_save_2(doc, path.c_str(), SORVANE_ENCODING_UTF8, 1);
+    ASSERT_EQ(sorvane_last_error(), 0);
+    sorvane_node* b = sorvane_node_at(doc, 1);
+    if (as_name)
+      sorvane_node_set_name(b, R"(\x80)");
+    else
+      sorvane_node_set_string(b, R"(\x80)");
+    write_file(path, "old");
+    sorvane_save_2(doc, path.c_str(), SORVANE_ENCODING_UTF8, 1);
+    EXPECT_EQ(sorvane_last_error(), -1) << (as_name ? "as a name" : "as a value");
+    EXPECT_EQ(read_file(path), "old");
+    sorvane_destroy(doc);
+  }
+}
+
 // A looping link fails the save and stays, from the text and the binary
 // writer alike.
 TEST(SorvaneSaveSafety, ALoopingLinkFailsTheSaveAndStays) {

@@ -31,13 +31,16 @@ bool clean_cut_after(encoding_t from, char16_t u) {
 constexpr std::size_t block_bytes = 64 * 1024;
 constexpr std::size_t most_utf8 = 3;  // bytes of UTF-8 a unit of either source gives at most
 
-// Room for the UTF-8 of n bytes of UTF-7, taken once. UTF-7 without bytes
-// above 0x7F gives at most 9 bytes for 8 (3 bytes a 16-bit unit, 6 bits a
-// digit); text with such bytes grows the string past it. Room for the worst
-// case (3 bytes a byte) would pass the allocator's limit for reusing freed
-// room at a third of the text's size, and each load of a text past that
-// would fault in fresh pages.
-std::size_t utf7_room(std::size_t n) { return n + n / 8 + 8; }
+// Room for the UTF-8 of n units (bytes of UTF-7 or 16-bit units), taken
+// once: room never written costs no memory. For 16-bit units the worst case,
+// 3 bytes a unit. UTF-7 without bytes above 0x7F gives at most 9 bytes for 8
+// (3 bytes a 16-bit unit, 6 bits a digit); text with such bytes grows the
+// string past it. Room for its worst case (3 bytes a byte) would pass the
+// allocator's limit for reusing freed room at a third of the text's size,
+// and each load of a text past that would fault in fresh pages.
+std::size_t utf8_room(encoding_t from, std::size_t n) {
+  return from == encoding_utf7 ? n + n / 8 + 8 : most_utf8 * n;
+}
 
 // Converts the n units at p to UTF-8 up to their last clean cut (all of them
 // when they end the text) through scratch, appends that to out and says how
@@ -61,15 +64,15 @@ std::size_t convert_part(encoding_t from, const Unit* p, std::size_t n, bool las
 template <typename Unit>
 void convert_in_blocks(encoding_t from, const Unit* p, std::size_t n, u8string& out) {
   out.clear();
-  // Room by converted_size_bound, which counts the UTF-8 size of 16-bit
-  // units (a text under the allocator's limit for fresh mappings then reuses
-  // freed room instead of faulting in new pages); for UTF-7, utf7_room.
-  if (from == encoding_utf7) {
-    out.reserve(utf7_room(n));
-  } else {
-    const int bound = n <= INT_MAX ? converted_size_bound(from, p, static_cast<int>(n), encoding_utf8) : 0;
-    out.reserve(bound > 0 ? static_cast<std::size_t>(bound) : most_utf8 * n);
+  // 16-bit units in memory can be counted first (converted_size_bound): a
+  // text under the allocator's limit for fresh mappings then reuses freed
+  // room instead of faulting in new pages.
+  std::size_t room = utf8_room(from, n);
+  if (from != encoding_utf7 && n <= INT_MAX) {
+    const int bound = converted_size_bound(from, p, static_cast<int>(n), encoding_utf8);
+    if (bound > 0) room = static_cast<std::size_t>(bound);
   }
+  out.reserve(room);
   std::string scratch;
   std::size_t window = block_bytes / sizeof(Unit);
   while (n > 0) {
@@ -89,10 +92,7 @@ template <typename Unit>
 read_status convert_file(encoding_t from, file_reader& file, const char* head, std::size_t head_size,
                          u8string& out) {
   out.clear();
-  // Room taken once: for 16-bit units the worst case (room never written
-  // costs no memory), for UTF-7 utf7_room.
-  const std::size_t units = (head_size + file.left()) / sizeof(Unit);
-  out.reserve(from == encoding_utf7 ? utf7_room(units) : most_utf8 * units);
+  out.reserve(utf8_room(from, (head_size + file.left()) / sizeof(Unit)));
   std::vector<Unit> buffer(block_bytes / sizeof(Unit));
   std::memcpy(buffer.data(), head, head_size);
   std::size_t have = head_size;  // bytes in the buffer

@@ -42,7 +42,7 @@ TEST(Growth, SiblingWalk) {
         for (sorvane_node* c = sorvane_node_first_child(root); c; c = sorvane_node_next_sibling(c)) ++seen;
         mark();
         EXPECT_EQ(seen, n);
-        EXPECT_EQ(sorvane_last_error(), 8);  // the walk ends on "no more nodes"
+        EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NO_MORE_NODES);  // the walk's end
         sorvane_destroy(root);
       },
       20000, 200000);
@@ -80,9 +80,9 @@ void free_texts(order o, unsigned n, const std::function<void()>& mark) {
   mark();
   for (char* t : texts) sorvane_free(t);
   mark();
-  EXPECT_EQ(sorvane_last_error(), 0);
+  EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE);
   sorvane_free(texts[0]);  // already freed: refused
-  EXPECT_EQ(sorvane_last_error(), 7);  // no such buffer
+  EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NO_SUCH_BUFFER);
   sorvane_destroy(root);
 }
 
@@ -94,9 +94,9 @@ void destroy_roots(order o, unsigned n, const std::function<void()>& mark) {
   mark();
   for (sorvane_node* r : roots) sorvane_destroy(r);
   mark();
-  EXPECT_EQ(sorvane_last_error(), 0);
+  EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE);
   sorvane_destroy(roots[0]);  // already destroyed: refused
-  EXPECT_EQ(sorvane_last_error(), 3);  // no such root
+  EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NO_SUCH_ROOT);
 }
 
 // give_back(o, n, mark) makes n items and gives them back in the order o:

@@ -39,7 +39,7 @@ std::vector<std::string> save_all(const sorvane_node* doc, const test_support::t
   for (const save_form& form : save_forms) {
     saved.push_back(dir / (stem + "." + std::to_string(form.encoding) + std::to_string(form.compact) + ".json"));
     sorvane_save_2(doc, saved.back().c_str(), form.encoding, form.compact);
-    EXPECT_EQ(sorvane_last_error(), 0) << saved.back();
+    EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE) << saved.back();
   }
   return saved;
 }

@@ -90,7 +90,7 @@ TEST(SorvaneSaveSafety, EveryWriterWritesOnlyWhatItsReaderTakes) {
       SCOPED_TRACE(std::string(c.text) + (as_name ? " as a name" : " as a value"));
       sorvane_node* set = sorvane_create_root();
       sorvane_node_add_string(set, as_name ? c.text : "k", as_name ? "v" : c.text);
-      ASSERT_EQ(sorvane_last_error(), 0);
+      ASSERT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE);
       sorvane_save_bin_2(set, bin.c_str());
       sorvane_node* from_binary = sorvane_load_bin_2(bin.c_str());
       ASSERT_NE(from_binary, nullptr);
@@ -104,11 +104,11 @@ TEST(SorvaneSaveSafety, EveryWriterWritesOnlyWhatItsReaderTakes) {
                                 form.encoding == SORVANE_ENCODING_UTF8;
           const bool must_load = form.encoding < 0 || (c.loads && (c.converts || as_bytes));
           if (!must_load) {
-            EXPECT_EQ(sorvane_last_error(), -1);
+            EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_UNKNOWN);
             EXPECT_EQ(read_file(path), "old");
             continue;
           }
-          ASSERT_EQ(sorvane_last_error(), 0);
+          ASSERT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE);
           sorvane_node* back = load(path, form);
           ASSERT_NE(back, nullptr) << sorvane_get_last_error_message();
           sorvane_node* member = sorvane_node_at(back, 0);
@@ -136,7 +136,7 @@ TEST(SorvaneSaveSafety, ARawTextSetInALoadedDocumentIsStillChecked) {
     sorvane_node* doc = sorvane_load_2(source.c_str());
     ASSERT_NE(doc, nullptr) << sorvane_get_last_error_message();
     sorvane_save_2(doc, path.c_str(), SORVANE_ENCODING_UTF8, 1);
-    ASSERT_EQ(sorvane_last_error(), 0);
+    ASSERT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE);
     sorvane_node* b = sorvane_node_at(doc, 1);
     if (as_name)
       sorvane_node_set_name(b, R"(\x80)");
@@ -144,7 +144,7 @@ TEST(SorvaneSaveSafety, ARawTextSetInALoadedDocumentIsStillChecked) {
       sorvane_node_set_string(b, R"(\x80)");
     write_file(path, "old");
     sorvane_save_2(doc, path.c_str(), SORVANE_ENCODING_UTF8, 1);
-    EXPECT_EQ(sorvane_last_error(), -1) << (as_name ? "as a name" : "as a value");
+    EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_UNKNOWN) << (as_name ? "as a name" : "as a value");
     EXPECT_EQ(read_file(path), "old");
     sorvane_destroy(doc);
   }
@@ -159,7 +159,7 @@ TEST(SorvaneSaveSafety, ALoopingLinkFailsTheSaveAndStays) {
   ASSERT_EQ(symlink("loop.json", loop.c_str()), 0);
   for (const save_form& form : {save_form{1, 1}, save_form{3, 0}, save_form{-1, 0}}) {
     save(doc, loop, form);
-    EXPECT_EQ(sorvane_last_error(), -1) << form.encoding;
+    EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_UNKNOWN) << form.encoding;
     EXPECT_TRUE(std::filesystem::is_symlink(loop)) << form.encoding;
   }
   sorvane_destroy(doc);
@@ -179,7 +179,7 @@ TEST(SorvaneSaveSafety, AFileWithTwoNamesGetsTheDocumentUnderBoth) {
     std::filesystem::remove(second);
     ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
     save(doc, first, form);
-    EXPECT_EQ(sorvane_last_error(), 0);
+    EXPECT_EQ(sorvane_last_error(), SORVANE_ERROR_NONE);
     EXPECT_NE(read_file(second), "old");
     EXPECT_EQ(read_file(second), read_file(first));
     sorvane_node* back = load(second, form);

@@ -26,19 +26,20 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The path a chain of symbolic links ends at; still a link when the chain
-// loops or is too long, or a link cannot be read.
-std::string follow_links(std::string path) {
+// Follows the chain of symbolic links from path to where it ends, with that
+// entry's lstat in st; false, with errno, when there is none there. Still a
+// link when the chain loops or is too long, or a link cannot be read.
+bool follow_links(std::string& path, struct stat& st) {
   for (int step = 0; step < max_link_steps; ++step) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return true;
     char buffer[PATH_MAX];
     const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return path;
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return true;
     const std::string link(buffer, static_cast<std::size_t>(n));
     path = link[0] == '/' ? link : folder_of(path) + link;
   }
-  return path;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 // A hidden name beside the target that nobody can foresee.
@@ -116,11 +117,10 @@ bool write_through(int from, const std::string& target, dev_t device, ino_t inod
 
 }  // namespace
 
-file_replacement::file_replacement(const std::string& posix_target, bool unnamed)
-    : target_(follow_links(posix_target)) {
+file_replacement::file_replacement(const std::string& posix_target, bool unnamed) : target_(posix_target) {
   if (posix_target.empty()) return;
   struct stat st;
-  const bool exists = lstat(target_.c_str(), &st) == 0;
+  const bool exists = follow_links(target_, st);
   // Only a missing file is made anew; a link left at the end of the chain
   // (a loop) fails here, as the system would fail to open it.
   if (!exists && errno != ENOENT) return;
